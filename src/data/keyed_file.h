@@ -1,0 +1,168 @@
+#pragma once
+/// The keyed record files: one SQLite database per data file, all attached to
+/// one connection (`Engine`), so that a batch of writes to several files can
+/// be committed as one.
+///
+/// A `KeyedFile` works on one record buffer that the caller owns and offers
+/// the operations the procedures need: positioning in the order of a key,
+/// reading forward and backward, skipping, reading by key value or by record
+/// number, and adding, rewriting and deleting the record in the buffer. Every
+/// operation sets an error code (0 on success) and its text.
+///
+/// Rules the engine keeps:
+///  - Every add, rewrite and delete is committed and durable before it
+///    returns, unless it runs inside a batch, whose writes commit together.
+///  - Nothing a single operation does scans the file: positioning, reads,
+///    skips of a page and the record count are O(log n) or better.
+///  - A disk failure inside an operation is never reported as a plain error:
+///    it goes to the engine's failure handler (the program's "Program Halt"),
+///    and nothing already committed is lost.
+///  - A file that is not one of ours, or is damaged, is refused at open and
+///    never written.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "data/records.h"
+
+struct sqlite3;
+
+/// Error codes of the file operations.
+namespace file_error {
+constexpr int none = 0;
+constexpr int file_not_found = 2;      ///< "FILE NOT FOUND"
+constexpr int access_denied = 5;       ///< "ACCESS DENIED"
+constexpr int not_available = 33;      ///< "RECORD NOT AVAILABLE"
+constexpr int not_found = 35;          ///< "RECORD NOT FOUND"
+constexpr int duplicate_key = 40;      ///< "CREATES DUPLICATE KEY"
+constexpr int not_our_file = 46;       ///< "NOT A QUORVESTA DATA FILE"
+constexpr int damaged = 47;            ///< "DATA FILE IS DAMAGED"
+constexpr int disk_full = 90;          ///< "DISK FULL"
+constexpr int disk_failure = 91;       ///< "DISK READ OR WRITE FAILED"
+}  // namespace file_error
+
+/// The text of an error code ("" for 0).
+std::string_view file_error_text(int code);
+
+using RecordNumber = std::int64_t;  ///< 0 means none
+
+/// One SQLite connection over a directory; the data files attach to it.
+class Engine {
+ public:
+  /// `dir` is the directory the data files live in. `vfs` names an SQLite VFS
+  /// to use instead of the default (tests register a failing one).
+  explicit Engine(std::string dir, std::string vfs = "");
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// Called with the error code and text when a disk read or write fails
+  /// inside an operation. The program's handler shows the halt box and ends
+  /// the program; when no handler is set the operation reports the error.
+  void on_disk_failure(std::function<void(int code, const std::string& text)> handler);
+
+  /// Group writes to any of the attached files into one atomic, durable
+  /// commit. Batches do not nest.
+  bool begin_batch();
+  bool commit_batch();
+  void rollback_batch();
+
+  /// Tests: make the nth add, rewrite or delete from now (1 = the next one)
+  /// report `code` without touching the file. 0 turns it off.
+  void inject_write_error(int nth, int code);
+
+  // For KeyedFile.
+  sqlite3* db() const;
+  const std::string& dir() const;
+  void report_disk_failure(int code, const std::string& text);
+  bool take_injected_write_error(int* code);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+/// One data file and its record buffer.
+class KeyedFile {
+ public:
+  /// `buffer` points at the record struct the layout describes; it must
+  /// outlive the file.
+  KeyedFile(Engine& engine, const Layout& layout, void* buffer);
+  ~KeyedFile();
+  KeyedFile(const KeyedFile&) = delete;
+  KeyedFile& operator=(const KeyedFile&) = delete;
+
+  const Layout& layout() const;
+  std::string_view name() const;  ///< the file name, e.g. "QVMASTER.DAT"
+
+  /// Open the file; error 2 when it does not exist, 46 or 47 when it is not
+  /// one of ours or is damaged.
+  void open();
+  /// Create the file empty (atomically: it appears whole or not at all) and
+  /// open it.
+  void create();
+
+  // Positioning. Each selects the key whose order the reads and skips follow.
+  /// No record is current. A forward read or skip starts at the first record
+  /// of the key; a backward skip counts from the last record.
+  void set(KeyId key);
+  /// No record is current; the next forward read returns the first record
+  /// whose key is at or after the value now in the buffer, and a backward skip
+  /// of 1 lands on the record before it. When no record qualifies, eof() is
+  /// true at once.
+  void set_at(KeyId key);
+
+  /// Read the record after (before) the current one into the buffer; it
+  /// becomes current. Error 33 when there is none (the position stays).
+  void next();
+  void previous();
+  /// Move the position n records (n < 0: back) without reading. A forward
+  /// skip stops on the last record; a backward skip that runs past the first
+  /// leaves the file at start, with bof() true.
+  void skip(int n);
+  /// True when the current record is the last of the key, and after set_at a
+  /// value that no record reaches.
+  bool eof();
+  /// True when the current record is the first of the key, and after a
+  /// backward skip ran past it.
+  bool bof();
+
+  /// Read the record whose value in `key` equals the buffer's (letter case
+  /// folded as the key orders); error 35 when none. It becomes current.
+  void get(KeyId key);
+  /// Read the record with this record number; error 33 when none holds it.
+  void get(RecordNumber n);
+  /// Record number of the record last read or written (0 for none).
+  RecordNumber pointer() const;
+  /// Number of records (every key holds every record).
+  std::int64_t records() const;
+
+  /// Add the buffer as a new record; it becomes current. Error 40 when a
+  /// unique key value is taken.
+  void add();
+  /// Rewrite the current record from the buffer; error 40 as for add, 33
+  /// when there is no current record. The position follows the record.
+  void put();
+  /// Delete the current record. Afterwards a backward skip of 1 lands on the
+  /// record before it and a forward read returns the record after it.
+  void erase();
+  /// Blank every text field of the buffer and zero every number and date.
+  void clear();
+
+  int error_code() const;
+  std::string_view error() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+/// A keyed file over a record struct of its own type.
+template <class R>
+class DataFile : public KeyedFile {
+ public:
+  DataFile(Engine& engine, R& buffer) : KeyedFile(engine, R::layout(), &buffer) {}
+};

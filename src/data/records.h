@@ -1,0 +1,93 @@
+#pragma once
+/// The three records of the data files and their keys.
+///
+/// Each record is the buffer layout of its file: texts blank-padded to their
+/// width, dates as day numbers (days since 28 December 1800, 0 = no date),
+/// reals as double, the entry number as a 16-bit integer. `layout()` describes
+/// the fields and keys to the keyed-file engine, which stores one column per
+/// field.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "data/text.h"
+
+using Date = std::int32_t;  ///< day number; 0 is the empty date
+
+enum class FieldType { text, int16, date, real };
+
+/// One field of a record: its name (the column name), type, place in the
+/// buffer and, for texts, width.
+struct FieldDesc {
+  std::string_view name;
+  FieldType type;
+  std::size_t offset;
+  std::size_t width;  ///< characters of a text field; 0 for numbers
+};
+
+/// One key: an ordered list of fields. Text components compare with a-z
+/// folded to A-Z and every other character by its code, over the full width.
+struct KeyDesc {
+  std::string_view name;
+  std::vector<std::size_t> fields;  ///< indexes into Layout::fields
+  bool duplicates;                  ///< equal values allowed, kept in the order added
+};
+
+struct Layout {
+  std::string_view file_name;  ///< e.g. "QVMASTER.DAT"
+  std::string_view prefix;     ///< e.g. "QVM"; also the table name
+  std::size_t record_size;     ///< sizeof the record struct
+  std::vector<FieldDesc> fields;
+  std::vector<KeyDesc> keys;
+};
+
+using KeyId = int;  ///< index into Layout::keys
+
+/// Cost item, "QVMASTER.DAT".
+struct QVM {
+  Text<7> NUM;
+  Text<20> GRP;
+  Date DAT = 0;
+  Text<25> DESC;
+  Text<4> UNIT;
+  double PDQTY = 0;
+  double PDAMT = 0;
+  double TDQTY = 0;
+  double TDAMT = 0;
+  double FUTRL = 0;
+  Text<1> FUT;
+
+  static constexpr KeyId QVMAST = 0;  ///< NUM then DESC, unique
+  static constexpr KeyId QVMGRP = 1;  ///< GRP, duplicates allowed
+  static const Layout& layout();
+};
+
+/// Cost transaction, "QVTRANS.DAT".
+struct QVT {
+  std::int16_t NTRY = 0;
+  Date DAT = 0;
+  Text<20> REF;
+  Text<7> ITMNO;
+  Text<20> GPNO;
+  Text<25> ITMDSC;
+  Text<4> UNIT;
+  double QTY = 0;
+  double AMT = 0;
+  double FUTRL = 0;
+  Text<1> FUTS;
+
+  static constexpr KeyId QVTRN = 0;    ///< NTRY, unique
+  static constexpr KeyId QVTRNRF = 1;  ///< REF, duplicates allowed
+  static const Layout& layout();
+};
+
+/// Cost group, "QVGROUP.DAT".
+struct QVG {
+  Text<20> DESC;
+  Text<4> UNIT;
+
+  static constexpr KeyId QVGRP = 0;  ///< DESC, unique
+  static const Layout& layout();
+};

@@ -1,0 +1,148 @@
+#pragma once
+/// The text screen: 25 rows by 80 columns of code page 437 cells, the truth
+/// every window draws into, and the keyboard behind it.
+///
+/// `Screen` keeps what is shared by all windows: the cells, the hardware
+/// cursor, the last key code, the current area (which the placement of the
+/// next window reads), the alerted keys and the forced colour. It reaches the
+/// outside world only through `Keyboard` and `Display`, so tests run every
+/// procedure on a headless display with a scripted keyboard.
+///
+/// Rows and columns are counted from 1.
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "screen/attr.h"
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenCols = 80;
+
+struct Cell {
+  std::uint8_t ch = ' ';  ///< code page 437
+  Attr attr = 0x07;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+struct ScreenBuffer {
+  std::array<Cell, kScreenRows * kScreenCols> cells{};
+  Cell& at(int row, int col) { return cells[(row - 1) * kScreenCols + (col - 1)]; }
+  const Cell& at(int row, int col) const { return cells[(row - 1) * kScreenCols + (col - 1)]; }
+};
+
+struct CursorState {
+  bool visible = false;
+  int row = 1, col = 1;
+  friend bool operator==(const CursorState&, const CursorState&) = default;
+};
+
+/// A rectangle of the screen (also the "current area": the field or menu
+/// item last edited, or the area last blanked).
+struct Area {
+  int row = 1, col = 1, rows = 1, cols = 1;
+};
+
+/// Where keys come from. Abstract so it can be scripted in tests.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  /// Wait for the next key and take it.
+  virtual int read_key() = 0;
+  /// The code of the next key already waiting, without taking it; 0 if none.
+  virtual int peek_key() = 0;
+};
+
+/// Where the screen goes. Abstract so tests can run without a terminal.
+class Display {
+ public:
+  virtual ~Display() = default;
+  /// Show the buffer and the cursor as they are now.
+  virtual void present(const ScreenBuffer& buffer, const CursorState& cursor) = 0;
+  /// The tone of a refusal.
+  virtual void beep() = 0;
+  /// The rectangle was just scrolled by n rows (n > 0: up), so that a
+  /// terminal can move it instead of redrawing it. A hint only.
+  virtual void scrolled(const Area& /*area*/, int /*n*/) {}
+};
+
+class Screen {
+ public:
+  Screen(Keyboard& keyboard, Display& display);
+
+  // Cells.
+  const ScreenBuffer& buffer() const { return buffer_; }
+  Cell& at(int row, int col) { return buffer_.at(row, col); }
+  const Cell& at(int row, int col) const { return buffer_.at(row, col); }
+  /// The characters of `width` cells from (row, col), as code page 437 bytes.
+  std::string text(int row, int col, int width) const;
+  /// Write code page 437 text; `attr` < 0 keeps the colour already on each
+  /// cell; the character 0 leaves its cell unchanged. The forced colour, when
+  /// set, replaces every colour. Clipped at the screen's edges.
+  void write(int row, int col, std::string_view cp437, int attr = -1);
+  /// Give every cell of the rectangle this attribute (characters unchanged).
+  void paint(const Area& area, Attr attr);
+  /// Blank the rectangle (characters to blanks, colours kept, or the forced
+  /// colour when set); it becomes the current area.
+  void blank(const Area& area);
+  /// Move the rectangle's rows up (n > 0) or down (n < 0); the rows that come
+  /// free are blank, keeping their colours.
+  void scroll(const Area& area, int n);
+
+  // Colours.
+  void set_forced_colour(Attr attr);
+  void drop_forced_colour();
+  bool forced() const { return forced_; }
+  Attr forced_colour() const { return forced_attr_; }
+
+  // Cursor.
+  void hide_cursor();
+  void show_cursor(int row, int col);
+  const CursorState& cursor() const { return cursor_; }
+
+  // Keys.
+  /// Show the screen, then wait for a key and take it. Ctrl+Break never comes
+  /// back from here: it brings up the stop box "Ctrl-Break" and the wait goes
+  /// on. Sets nothing; callers record the last key.
+  int read_key();
+  /// The next waiting key without taking it; 0 if none.
+  int peek_key();
+  int last_key() const { return last_key_; }
+  void set_last_key(int code) { last_key_ = code; }
+  void clear_alerts() { alerted_.clear(); }
+  void alert(int code) { alerted_.insert(code); }
+  bool alerted(int code) const { return alerted_.count(code) != 0; }
+
+  const Area& current_area() const { return current_area_; }
+  void set_current_area(const Area& area) { current_area_ = area; }
+
+  /// The refusal tone.
+  void beep();
+  /// Send the screen to the display now.
+  void flush();
+
+  /// The stop box: "Program Stop", the message in apostrophes (or "NO REASON
+  /// GIVEN"), "Press Esc to quit program, Enter to continue". Esc or Ctrl+Esc
+  /// end the program (throws ProgramEnd with status 0); Enter or Ctrl+Enter
+  /// return; other keys beep.
+  void stop(std::string_view message);
+  /// The "Program Halt" box for a disk failure: shows the error code and text
+  /// and waits for a key, then ends the program (throws ProgramEnd with a
+  /// non-zero status).
+  [[noreturn]] void halt(int code, std::string_view text);
+
+  Display& display() { return display_; }
+
+ private:
+  Keyboard& keyboard_;
+  Display& display_;
+  ScreenBuffer buffer_;
+  CursorState cursor_;
+  int last_key_ = 0;
+  std::set<int> alerted_;
+  Area current_area_{1, 1, kScreenRows, kScreenCols};
+  bool forced_ = false;
+  Attr forced_attr_ = 0x07;
+};

@@ -1,0 +1,37 @@
+#pragma once
+/// A printer that keeps every byte it is sent, and can be told to fail.
+
+#include <string>
+#include <string_view>
+
+#include "platform/printer.h"
+
+class CapturePrinter : public Printer {
+ public:
+  bool begin(std::string* error) override {
+    if (fail_begin > 0) {
+      --fail_begin;
+      *error = "PRINTER NOT READY";
+      return false;
+    }
+    ++runs;
+    return true;
+  }
+  bool write(std::string_view bytes, std::string* error) override {
+    if (fail_writes > 0) {
+      --fail_writes;
+      *error = "PRINTER NOT READY";
+      return false;
+    }
+    out.append(bytes);
+    ++writes;
+    return true;
+  }
+  bool end(std::string* /*error*/) override { return true; }
+
+  std::string out;  ///< everything written, in order
+  int runs = 0;
+  int writes = 0;
+  int fail_begin = 0;   ///< the next n begin() calls fail
+  int fail_writes = 0;  ///< the next n write() calls fail
+};

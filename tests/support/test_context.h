@@ -1,0 +1,38 @@
+#pragma once
+/// A fresh program context for one test: data files in a new temporary
+/// directory, a headless display, a scripted keyboard, a fixed date
+/// (20 December 2026) and a capturing printer.
+
+#include <memory>
+
+#include "data/keyed_file.h"
+#include "frame/context.h"
+#include "platform/clock.h"
+#include "screen/headless.h"
+#include "support/capture_printer.h"
+#include "support/temp_dir.h"
+
+constexpr Date kTestToday = 82537;  // 20 December 2026
+
+struct TestContext {
+  explicit TestContext(std::string vfs = "")
+      : engine(dir.path(), std::move(vfs)), clock(kTestToday),
+        ctx(keys, display, engine, clock, printer) {}
+
+  /// Open or create the three files, as the program does at start-up.
+  void open_files() {
+    for (KeyedFile* f : {static_cast<KeyedFile*>(&ctx.QVMASTER), static_cast<KeyedFile*>(&ctx.QVTRANS),
+                         static_cast<KeyedFile*>(&ctx.QVGROUP)}) {
+      f->open();
+      if (f->error_code() == 2) f->create();
+    }
+  }
+
+  TempDir dir;
+  Engine engine;
+  ScriptedKeyboard keys;
+  HeadlessDisplay display;
+  FixedClock clock;
+  CapturePrinter printer;
+  Context ctx;
+};
