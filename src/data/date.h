@@ -4,9 +4,10 @@
 
 #include "data/records.h"
 
-/// The day number of a calendar date (proleptic Gregorian).
+/// The day number of a calendar date (proleptic Gregorian). A date that
+/// names no real day, or whose day number does not fit a `Date`, gives 0.
 Date day_number(int year, int month, int day);
-/// The calendar date of a day number.
+/// The calendar date of a day number; defined for every `Date`.
 void civil_date(Date d, int* year, int* month, int* day);
 /// True when year/month/day names a real day.
 bool valid_date(int year, int month, int day);
