@@ -1,0 +1,28 @@
+#include "frame/procedures.h"
+#include "screen/program_end.h"
+
+namespace {
+
+// Opens the file, creating it empty when it does not exist. A file that is
+// there but cannot be used (not one of ours, damaged, not readable) ends the
+// program with a message that names it: it is never written over.
+void open_or_create(KeyedFile& file) {
+  file.open();
+  if (file.error_code() == file_error::file_not_found) file.create();
+  if (file.error_code() != file_error::none) {
+    throw ProgramEnd{2, std::string(file.name()) + ": " + std::string(file.error())};
+  }
+}
+
+}  // namespace
+
+void QUORVS(Context& ctx) {
+  Screen& screen = ctx.screen;
+  screen.set_forced_colour(on(light_grey, black));
+  screen.blank({1, 1, kScreenRows, kScreenCols});
+  screen.drop_forced_colour();
+  open_or_create(ctx.QVMASTER);
+  open_or_create(ctx.QVTRANS);
+  open_or_create(ctx.QVGROUP);
+  MAIN_MENU(ctx);
+}

@@ -1,0 +1,46 @@
+#include "frame/menu.h"
+#include "frame/procedures.h"
+#include "reports/reports.h"
+
+namespace {
+
+constexpr Attr kBox = on(green, red);
+
+MenuSpec reports_menu() {
+  WindowSpec w{.rows = 15, .cols = 34, .attr = on(yellow, red)};
+  w.texts = {
+      {1, 1, box_line("╔", "═", 32, "╗"), kBox},
+      {2, 1, "║", kBox},
+      {2, 34, "║", kBox},
+      {2, 15, "REPORTS", on(yellow, red)},
+      {3, 1, box_line("╠", "═", 32, "╣"), kBox},
+      {15, 1, box_line("╚", "═", 32, "╝"), kBox},
+  };
+  for (int row = 4; row <= 14; ++row) {
+    w.texts.push_back({row, 1, "║", kBox});
+    w.texts.push_back({row, 34, "║", kBox});
+  }
+  w.painted = {{4, 5, 11, 26, on(black, light_grey)}};
+  w.fields = {
+      {.kind = FieldKind::pass_through, .row = 2, .col = 22},
+      {.kind = FieldKind::menu,
+       .row = 2,
+       .col = 22,
+       .items = {{5, 12, " Item Costs "},
+                 {7, 11, " Group Costs "},
+                 {8, 11, " Single Group "},
+                 {10, 9, " Cost Item Listing "},
+                 {11, 11, " Group Listing "},
+                 {13, 15, " Exit "}}},
+  };
+  return {std::move(w), {FLITMCOSRPT, FLGRPRPT, SGRPSEL, MASTLIST, GRPLIST}};
+}
+
+}  // namespace
+
+void RPTMENU(Context& ctx) {
+  const MenuSpec menu = reports_menu();
+  Window window(ctx.screen, menu.window);
+  ctx.screen.hide_cursor();
+  run_menu(ctx, window, menu);
+}

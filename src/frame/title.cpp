@@ -1,0 +1,76 @@
+#include "frame/menu.h"
+#include "frame/procedures.h"
+#include "screen/keys.h"
+
+namespace {
+
+constexpr Attr kFrame = on(black, blue);
+constexpr Attr kText = on(yellow, blue);
+
+// The product name in block letters, three rows high, centred over the
+// title line below it.
+constexpr const char* kName[3] = {
+    "█▀█ █ █ █▀█ █▀█ █ █ █▀ █▀ ▀█▀ █▀█",
+    "█ █ █ █ █ █ ██▀ █ █ █▀ ▀█  █  █▀█",
+    "▀▀█ ▀▀▀ ▀▀▀ ▀ ▀  ▀  ▀▀ ▀▀  ▀  ▀ ▀",
+};
+
+WindowSpec title_window(Context& ctx) {
+  WindowSpec w{.rows = 23, .cols = 78, .attr = kText};
+  w.texts = {
+      {1, 1, box_line("╔", "═", 76, "╗"), kFrame},
+      {23, 1, box_line("╚", "═", 76, "╝"), kFrame},
+      {3, 23, kName[0], kText},
+      {4, 23, kName[1], kText},
+      {5, 23, kName[2], kText},
+      {6, 27, "TRUMBELLASION COST PROGRAM", kText},
+      {8, 39, "Version 1.0", kText},
+      {21, 27, "Press ENTER to continue...", kText},
+  };
+  for (int row = 2; row <= 22; ++row) {
+    w.texts.push_back({row, 1, "║", kFrame});
+    w.texts.push_back({row, 78, "║", kFrame});
+  }
+  w.fields = {
+      {.kind = FieldKind::pass_through, .row = 21, .col = 53},
+      {.kind = FieldKind::entry,
+       .row = 21,
+       .col = 53,
+       .var = bind(ctx.ANSWER),
+       .format = Format::Text(1),
+       .attr = kText,
+       .upper = true,
+       .left_justify = true},
+      {.kind = FieldKind::pass_through, .row = 21, .col = 54},
+  };
+  return w;
+}
+
+}  // namespace
+
+void TITLE(Context& ctx) {
+  Screen& screen = ctx.screen;
+  Window window(screen, title_window(ctx));
+  screen.hide_cursor();
+  ctx.LAST_DATE = ctx.clock.today();
+  window.display_all();
+  for (;;) {
+    screen.clear_alerts();
+    screen.alert(key::CtrlEnter);
+    screen.alert(key::CtrlEsc);
+    const int completed = window.accept();
+    if (screen.last_key() == key::CtrlEsc) return;
+    int range_end = completed;
+    if (screen.last_key() == key::CtrlEnter) {
+      window.take_all();
+      range_end = 3;
+    }
+    for (int field = completed; field <= range_end; ++field) {
+      if (field == 1 && screen.last_key() == key::Esc) return;
+      if (field == 3) {
+        ctx.ACTION = action::none;
+        return;
+      }
+    }
+  }
+}

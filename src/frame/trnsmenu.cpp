@@ -1,0 +1,47 @@
+#include "frame/menu.h"
+#include "frame/procedures.h"
+#include "processing/postrns.h"
+#include "reports/reports.h"
+#include "tables/trantabl.h"
+
+namespace {
+
+constexpr Attr kBox = on(light_cyan, magenta);
+
+MenuSpec transactions_menu() {
+  WindowSpec w{.rows = 15, .cols = 32, .attr = on(yellow, magenta)};
+  w.texts = {
+      {1, 1, box_line("╔", "═", 30, "╗"), kBox},
+      {2, 1, "║", kBox},
+      {2, 32, "║", kBox},
+      {2, 7, "*** TRANSACTIONS ***", on(yellow, magenta)},
+      {3, 1, box_line("╠", "═", 30, "╣"), kBox},
+      {15, 1, box_line("╚", "═", 30, "╝"), kBox},
+  };
+  for (int row = 4; row <= 14; ++row) {
+    w.texts.push_back({row, 1, "║", kBox});
+    w.texts.push_back({row, 32, "║", kBox});
+  }
+  w.painted = {{4, 4, 11, 26, on(black, light_grey)}};
+  w.fields = {
+      {.kind = FieldKind::pass_through, .row = 2, .col = 27},
+      {.kind = FieldKind::menu,
+       .row = 2,
+       .col = 27,
+       .items = {{5, 12, " Entries "},
+                 {7, 8, " Report by Entry "},
+                 {9, 6, " Report by Reference "},
+                 {11, 7, " Post Transactions "},
+                 {13, 13, " Exit "}}},
+  };
+  return {std::move(w), {TRANTABL, ENTRYRPT, TRNREFRPT, POSTRNS}};
+}
+
+}  // namespace
+
+void TRNSMENU(Context& ctx) {
+  const MenuSpec menu = transactions_menu();
+  Window window(ctx.screen, menu.window);
+  ctx.screen.hide_cursor();
+  run_menu(ctx, window, menu);
+}

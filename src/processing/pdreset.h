@@ -1,0 +1,6 @@
+#pragma once
+/// The period reset: asks, then zeroes every cost item's period totals.
+
+#include "frame/context.h"
+
+void PDRESET(Context& ctx);

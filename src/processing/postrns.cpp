@@ -1,0 +1,4 @@
+#include "processing/postrns.h"
+
+// Not built yet: the menu item returns at once.
+void POSTRNS(Context& /*ctx*/) {}

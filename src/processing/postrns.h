@@ -1,0 +1,6 @@
+#pragma once
+/// Posting: adds the journal into the cost items' totals and clears it.
+
+#include "frame/context.h"
+
+void POSTRNS(Context& ctx);

@@ -1,0 +1,6 @@
+#pragma once
+/// The transaction table.
+
+#include "frame/context.h"
+
+void TRANTABL(Context& ctx);
