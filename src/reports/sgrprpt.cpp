@@ -1,0 +1,4 @@
+#include "reports/reports.h"
+
+// Not built yet: prints nothing.
+void SGRPRPT(Context& /*ctx*/) {}
