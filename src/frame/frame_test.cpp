@@ -1,0 +1,261 @@
+// The title screen, the main menu and the sub-menus, driven through the
+// headless screen with a scripted keyboard.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frame/procedures.h"
+#include "screen/keys.h"
+#include "screen/program_end.h"
+#include "support/test_context.h"
+
+namespace {
+
+// Screen positions of the windows as the placement rule puts them.
+constexpr int kMainTop = 2, kMainLeft = 22;
+
+struct MenuItemAt {
+  int row, col;
+  const char* text;
+};
+// Main menu items in screen coordinates (window row + 1, window col + 21).
+constexpr MenuItemAt kMainItems[] = {
+    {7, 33, " Transactions "}, {9, 34, " Cost Items "},         {11, 34, " Group Items "},
+    {13, 36, " Reports "},     {15, 30, " Reset Period Costs "}, {17, 37, " Quit "},
+};
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t.open_files();
+    Screen& s = t.ctx.screen;
+    s.set_forced_colour(on(light_grey, black));
+    s.blank({1, 1, kScreenRows, kScreenCols});
+    s.drop_forced_colour();
+  }
+
+  Screen& screen() { return t.ctx.screen; }
+  bool highlighted(const MenuItemAt& item) { return screen().at(item.row, item.col).attr == 0x07; }
+  // The number (1-based) of the highlighted main menu item, 0 if none.
+  int main_highlight() {
+    for (int i = 0; i < 6; ++i)
+      if (highlighted(kMainItems[i])) return i + 1;
+    return 0;
+  }
+  // Runs the main menu with the script; true when it returned (the program
+  // ends), false when it was still waiting for a key when the script ran out.
+  bool main_menu_returns() {
+    try {
+      MAIN_MENU(t.ctx);
+      return true;
+    } catch (const ScriptEnded&) {
+      return false;
+    }
+  }
+
+  TestContext t;
+};
+
+TEST_F(FrameTest, StartUpCreatesTheThreeFilesAndShowsTheTitle) {
+  TestContext fresh;
+  fresh.keys.add({std::function<void()>([&] {
+                    Screen& s = fresh.ctx.screen;
+                    // The title window: 23 x 78, centred across the screen.
+                    EXPECT_EQ(s.text(2, 2, 1), to_cp437("╔"));
+                    EXPECT_EQ(s.text(22, 29, 26), "Press ENTER to continue...");
+                    EXPECT_EQ(s.at(22, 29).attr, on(yellow, blue));
+                    EXPECT_EQ(s.text(7, 28, 26), "TRUMBELLASION COST PROGRAM");
+                  }),
+                  key::Esc});
+  QUORVS(fresh.ctx);
+  for (const char* name : {"QVMASTER.DAT", "QVTRANS.DAT", "QVGROUP.DAT"})
+    EXPECT_TRUE(std::filesystem::exists(fresh.dir.file(name))) << name;
+  EXPECT_TRUE(fresh.keys.empty());
+  // The title sets the date proposed for new transactions.
+  EXPECT_EQ(fresh.ctx.LAST_DATE, kTestToday);
+}
+
+TEST_F(FrameTest, TitleClosedWithEscOrCtrlEscEndsWithoutTheMenu) {
+  for (int k : {key::Esc, key::CtrlEsc}) {
+    t.keys.add(k);
+    EXPECT_TRUE(main_menu_returns()) << k;
+    // The menu never showed: its items are not on the screen.
+    EXPECT_NE(screen().text(7, 33, 14), " Transactions ") << k;
+  }
+}
+
+TEST_F(FrameTest, EnterOnTheTitleShowsTheMenuOnTransactions) {
+  for (int k : {key::Enter, key::CtrlEnter}) {
+    TestContext fresh;
+    fresh.keys.add({k, std::function<void()>([&] {
+                      Screen& s = fresh.ctx.screen;
+                      EXPECT_EQ(s.text(kMainTop + 1, kMainLeft + 14, 9), "Quorvesta");
+                      EXPECT_EQ(s.text(7, 33, 14), " Transactions ");
+                      EXPECT_EQ(s.at(7, 33).attr, 0x07);
+                      EXPECT_EQ(s.at(9, 34).attr, 0x70);
+                      EXPECT_EQ(s.at(kMainTop, kMainLeft).attr, on(green, blue));
+                    }),
+                    key::CtrlEsc});
+    fresh.open_files();
+    MAIN_MENU(fresh.ctx);
+    EXPECT_EQ(fresh.ctx.ACTION, 0);
+  }
+}
+
+TEST_F(FrameTest, TitleTakesOneCharacterIntoAnswer) {
+  t.keys.add({'y', key::Enter, key::CtrlEsc});
+  EXPECT_TRUE(main_menu_returns());
+  EXPECT_EQ(t.ctx.ANSWER, "Y");
+}
+
+TEST_F(FrameTest, TitleEscFirstRestoresTheTypedCharacter) {
+  // Esc after typing restores the entry and stays; the second Esc leaves.
+  t.keys.add({'y', key::Esc, std::function<void()>([&] { EXPECT_EQ(screen().text(22, 54, 1), " "); }),
+              key::Esc});
+  EXPECT_TRUE(main_menu_returns());
+}
+
+struct EndCase {
+  const char* what;
+  std::vector<int> keys;
+  bool ends;
+};
+
+TEST_F(FrameTest, WaysOfLeavingTheMainMenu) {
+  const EndCase cases[] = {
+      {"Esc", {key::Esc}, true},
+      {"Ctrl+Esc", {key::CtrlEsc}, true},
+      {"Enter on Quit", {key::End, key::Enter}, true},
+      {"Down on Quit", {key::End, key::Down}, true},
+      {"Up on Transactions", {key::Up}, false},
+      {"Ctrl+Enter", {key::CtrlEnter}, false},
+  };
+  for (const EndCase& c : cases) {
+    TestContext fresh;
+    fresh.open_files();
+    fresh.keys.add(key::Enter);  // past the title
+    for (int k : c.keys) fresh.keys.add(k);
+    bool returned = true;
+    try {
+      MAIN_MENU(fresh.ctx);
+    } catch (const ScriptEnded&) {
+      returned = false;
+      // Still in the menu, with the highlight back on the first item.
+      EXPECT_EQ(fresh.ctx.screen.at(7, 33).attr, 0x07) << c.what;
+    }
+    EXPECT_EQ(returned, c.ends) << c.what;
+  }
+}
+
+TEST_F(FrameTest, LettersMoveTheMainMenuHighlight) {
+  t.keys.add({key::Enter, 'g', std::function<void()>([&] { EXPECT_EQ(main_highlight(), 3); }), 'r',
+              std::function<void()>([&] { EXPECT_EQ(main_highlight(), 4); }), 'R',
+              std::function<void()>([&] { EXPECT_EQ(main_highlight(), 5); }), 'x',
+              std::function<void()>([&] {
+                EXPECT_EQ(main_highlight(), 5);
+                EXPECT_EQ(t.display.beeps, 1);
+              })});
+  EXPECT_FALSE(main_menu_returns());
+}
+
+TEST_F(FrameTest, AfterACalledProcedureTheMenuWaitsOnItsFirstItem) {
+  // "Cost Items" returns at once (its table is not built yet); the menu waits
+  // again with the highlight on Transactions instead of ending.
+  t.keys.add({key::Enter, key::Down, key::Enter,
+              std::function<void()>([&] { EXPECT_EQ(main_highlight(), 1); })});
+  EXPECT_FALSE(main_menu_returns());
+}
+
+// The sub-menus: where they open and how they are left.
+struct SubMenuCase {
+  const char* name;
+  int main_item;     // which main menu item opens it
+  int top, left;     // where it opens
+  int rows, cols;
+  const char* exit;  // its last item
+  int items;
+};
+constexpr SubMenuCase kSubMenus[] = {
+    {"transactions", 1, 8, 47, 15, 32, " Exit ", 5},
+    {"reports", 4, 6, 45, 15, 34, " Exit ", 6},
+};
+
+TEST_F(FrameTest, SubMenusOpenBelowTheirItemAndReturnEveryWay) {
+  for (const SubMenuCase& m : kSubMenus) {
+    const std::vector<std::vector<int>> ways = {
+        {key::Esc}, {key::CtrlEsc}, {key::End, key::Enter}, {key::End, key::Down}};
+    for (const auto& way : ways) {
+      TestContext fresh;
+      fresh.open_files();
+      fresh.keys.add(key::Enter);
+      for (int i = 1; i < m.main_item; ++i) fresh.keys.add(key::Down);
+      fresh.keys.add({key::Enter, std::function<void()>([&] {
+                        Screen& s = fresh.ctx.screen;
+                        EXPECT_EQ(s.text(m.top, m.left, 1), to_cp437("╔")) << m.name;
+                        EXPECT_EQ(s.text(m.top + m.rows - 1, m.left + m.cols - 1, 1), to_cp437("╝")) << m.name;
+                      })});
+      for (int k : way) fresh.keys.add(k);
+      // Back in the main menu: the sub-menu's window is gone and the
+      // highlight is on the main menu's first item.
+      fresh.keys.add(std::function<void()>([&] {
+        Screen& s = fresh.ctx.screen;
+        EXPECT_NE(s.text(m.top, m.left, 1), to_cp437("╔")) << m.name;
+        EXPECT_EQ(s.at(7, 33).attr, 0x07) << m.name;
+      }));
+      EXPECT_THROW(MAIN_MENU(fresh.ctx), ScriptEnded) << m.name;
+    }
+  }
+}
+
+TEST_F(FrameTest, SubMenuUpOnTopItemAndCtrlEnterKeepItOpen) {
+  // Transactions menu: items at screen row 8 + 4 = 12, col 47 + 11 = 58.
+  t.keys.add({key::Enter, key::Enter, key::Down, key::CtrlEnter,
+              std::function<void()>([&] { EXPECT_EQ(screen().at(12, 58).attr, 0x07); }), key::Up,
+              std::function<void()>([&] {
+                EXPECT_EQ(screen().at(12, 58).attr, 0x07);
+                EXPECT_EQ(screen().text(8, 47, 1), to_cp437("╔"));
+              })});
+  EXPECT_FALSE(main_menu_returns());
+}
+
+TEST_F(FrameTest, SubMenuLetters) {
+  // Transactions: "r" twice, then "x" beeps. Items: Entries (12,58),
+  // Report by Entry (14,54), Report by Reference (16,52).
+  t.keys.add({key::Enter, key::Enter, 'r', std::function<void()>([&] { EXPECT_EQ(screen().at(14, 54).attr, 0x07); }),
+              'r', std::function<void()>([&] { EXPECT_EQ(screen().at(16, 52).attr, 0x07); }), 'x',
+              std::function<void()>([&] {
+                EXPECT_EQ(screen().at(16, 52).attr, 0x07);
+                EXPECT_EQ(t.display.beeps, 1);
+              }),
+              key::Esc,
+              // Reports: "g" twice. Items: Group Costs (12,55), Group Listing (16,55).
+              key::Down, key::Down, key::Down, key::Enter, 'g',
+              std::function<void()>([&] { EXPECT_EQ(screen().at(12, 55).attr, 0x07); }), 'g',
+              std::function<void()>([&] { EXPECT_EQ(screen().at(16, 55).attr, 0x07); })});
+  EXPECT_FALSE(main_menu_returns());
+}
+
+TEST(QuorvsTest, AForeignDataFileEndsTheProgramAndIsLeftAsItWas) {
+  TestContext t;
+  const std::string path = t.dir.file("QVGROUP.DAT");
+  {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs("not a data file\n", f);
+    std::fclose(f);
+  }
+  try {
+    QUORVS(t.ctx);
+    FAIL() << "the program went on";
+  } catch (const ProgramEnd& e) {
+    EXPECT_NE(e.status, 0);
+    EXPECT_NE(e.message.find("QVGROUP.DAT"), std::string::npos) << e.message;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  char buf[64] = {};
+  std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  EXPECT_STREQ(buf, "not a data file\n");
+}
+
+}  // namespace

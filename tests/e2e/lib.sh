@@ -1,0 +1,77 @@
+# Helpers for the end-to-end tests: the real binary in a private tmux server
+# at 80x25, keys sent with send-keys, the screen read with capture-pane.
+#
+#   source lib.sh; e2e_start BINARY   # starts it in a fresh empty directory ($E2E_DIR)
+#   e2e_keys Enter Down ...           # tmux key names
+#   e2e_wait "text"                   # waits until the screen shows the text
+#   e2e_wait_gone "text"
+#   e2e_wait_exit                     # waits for the program to end; sets E2E_STATUS
+
+set -u
+E2E_SOCKET="qv-e2e-$$-$RANDOM"
+E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/quorvesta-e2e-XXXXXX")
+E2E_TIMEOUT=${E2E_TIMEOUT:-15}
+
+E2E_CONF="$E2E_DIR/.tmux.conf"
+# The pane stays after the program ends, so its exit status and last words
+# can be read.
+printf 'set -g remain-on-exit on\nset -g status off\n' > "$E2E_CONF"
+
+e2e_tmux() { tmux -L "$E2E_SOCKET" -f "$E2E_CONF" "$@"; }
+
+e2e_cleanup() {
+  e2e_tmux kill-server >/dev/null 2>&1
+  rm -rf "$E2E_DIR"
+}
+trap e2e_cleanup EXIT
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen:" >&2
+  e2e_screen >&2
+  exit 1
+}
+
+e2e_start() {
+  local bin=$1
+  shift
+  e2e_tmux new-session -d -s qv -x 80 -y 25 -c "$E2E_DIR" \
+    "env TERM=tmux-256color $* '$bin'" || e2e_fail "tmux did not start"
+}
+
+e2e_screen() { e2e_tmux capture-pane -p -t qv 2>/dev/null; }
+
+e2e_keys() {
+  local k
+  for k in "$@"; do
+    e2e_tmux send-keys -t qv "$k"
+    sleep 0.05
+  done
+}
+
+e2e_type() { e2e_tmux send-keys -t qv -l "$1"; sleep 0.05; }
+
+e2e_wait() {
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  while ! e2e_screen | grep -qF -- "$1"; do
+    [ $SECONDS -ge $deadline ] && e2e_fail "never showed: $1"
+    sleep 0.1
+  done
+}
+
+e2e_wait_gone() {
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  while e2e_screen | grep -qF -- "$1"; do
+    [ $SECONDS -ge $deadline ] && e2e_fail "still shows: $1"
+    sleep 0.1
+  done
+}
+
+e2e_wait_exit() {
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  while [ "$(e2e_tmux display-message -p -t qv '#{pane_dead}' 2>/dev/null)" != 1 ]; do
+    [ $SECONDS -ge $deadline ] && e2e_fail "the program did not end"
+    sleep 0.1
+  done
+  E2E_STATUS=$(e2e_tmux display-message -p -t qv '#{pane_dead_status}')
+}
