@@ -29,9 +29,11 @@ struct Format {
 /// `Dec12` .. `Dec15` by width: 14 significant digits, then 2 decimals
 /// rounded half away from zero; asterisks across the field when the integer
 /// part does not fit; a trailing "-" for a negative value (also one that
-/// rounds to 0.00), a blank otherwise.
+/// rounds to 0.00), a blank otherwise. NaN and infinities show as
+/// asterisks.
 std::string format_decimal(double value, int width);
-/// `Num4`: right-aligned in 4, zero as "0"; asterisks when it does not fit.
+/// `Num4`: right-aligned in 4, zero as "0", a negative with its "-" in front
+/// ("-12" as " -12"); asterisks when it does not fit.
 std::string format_num4(long value);
 /// `Date8`: " 1/05/90"; a day number whose year is not within 1801 to 2099
 /// (0 among them) as "  /  /  ".
@@ -40,18 +42,27 @@ std::string format_date8(Date day);
 std::string format_text(std::string_view text, int width);
 
 /// A value rounded as the decimal formats round it (2 decimals, half away
-/// from zero after 14 significant digits). Report totals hold this.
+/// from zero after 14 significant digits), as the nearest double. Report
+/// totals hold this. A rounded zero is +0.0; NaN and infinities pass through.
 double round2(double value);
 
-/// Typed text back to a number; blank gives 0. False when it is not a number
-/// (the value is then 0).
+/// Typed text back to a number; blank gives 0. Accepts blanks around,
+/// digits with an optional "." and decimals (".5" and "5." too), an optional
+/// exponent ("1e3", "1E-2"), and one sign either in front ("-3.5", "+3") or
+/// behind as the decimal formats show it ("3.50-"). False when it is not a
+/// number or too large or small for a double (the value is then 0).
 bool parse_number(std::string_view text, double* value);
-/// Typed text back to a day number; blank gives 0. Accepts m/d/yy, m/d/yyyy
-/// (also with "-" or "." between), and mmddyy / mmddyyyy. A two-digit year
-/// is 19yy; see the implementation for the rule. False when it is no date.
+/// Typed text back to a day number; blank, or the empty date as `Date8`
+/// shows it ("  /  /  "), gives 0. Accepts m/d/yy, mm/dd/yy and m/d/yyyy
+/// (with "/", "-" or "." between, the same one twice; blanks around the parts
+/// allowed), and the digit runs mmddyy and mmddyyyy. A two-digit year 00 to
+/// 49 is 2000 to 2049 and 50 to 99 is 1950 to 1999, so every date from 1950
+/// to 2049 reads back from its `Date8` form; other years need four digits.
+/// False (and 0) for a day that does not exist or a year outside 1801 to 2099.
 bool parse_date(std::string_view text, Date* day);
 /// The locator's text-to-whole-number rule: cut at 32 characters and at the
 /// first ".", trailing blanks dropped, capitals; a last "B", "H" or "O" makes
-/// the rest base 2, 16 or 8; anything else outside the base's digits, or an
-/// empty text, gives 0.
+/// the rest base 2, 16 or 8; anything else outside the base's digits (a
+/// leading blank or a "-" among them), or an empty text, gives 0. A number
+/// too large for a long gives LONG_MAX.
 long text_to_whole(std::string_view text);

@@ -12,7 +12,7 @@ E2E_SOCKET="qv-e2e-$$-$RANDOM"
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/quorvesta-e2e-XXXXXX")
 E2E_TIMEOUT=${E2E_TIMEOUT:-15}
 
-E2E_CONF="$E2E_DIR/.tmux.conf"
+E2E_CONF=$(mktemp "${TMPDIR:-/tmp}/quorvesta-e2e-tmux-XXXXXX")
 # The pane stays after the program ends, so its exit status and last words
 # can be read.
 printf 'set -g remain-on-exit on\nset -g status off\n' > "$E2E_CONF"
@@ -21,7 +21,7 @@ e2e_tmux() { tmux -L "$E2E_SOCKET" -f "$E2E_CONF" "$@"; }
 
 e2e_cleanup() {
   e2e_tmux kill-server >/dev/null 2>&1
-  rm -rf "$E2E_DIR"
+  rm -rf "$E2E_DIR" "$E2E_CONF"
 }
 trap e2e_cleanup EXIT
 
