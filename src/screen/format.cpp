@@ -1,0 +1,274 @@
+// Display formats and reading typed text back.
+//
+// Decimal values are rounded on their decimal text, never on the binary
+// double: the value is first written with 14 significant digits, and that
+// text is rounded to 2 decimals half away from zero. So 1.005, whose nearest
+// double lies just below 1.005, still shows as 1.01, and report totals (which
+// hold round2 of every sum) add up to what the columns show.
+
+#include "screen/format.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "data/date.h"
+
+namespace {
+
+constexpr std::string_view kBlankDate = "  /  /  ";
+
+// Two-digit years below this are 20yy, the others 19yy.
+constexpr int kCenturyPivot = 50;
+
+// The magnitude of a value rounded to hundredths, as decimal digits.
+struct Hundredths {
+  bool negative = false;  // below zero, also when the magnitude rounded to 0.00
+  std::string whole;      // integer digits without leading zeros; "0" at least
+  char frac[2] = {'0', '0'};
+
+  bool zero() const { return whole == "0" && frac[0] == '0' && frac[1] == '0'; }
+};
+
+// False for NaN and infinities, which have no decimal form.
+bool to_hundredths(double value, Hundredths* out) {
+  if (!std::isfinite(value)) return false;
+  // "d.ddddddddddddde+x": 14 significant digits and a decimal exponent.
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.13e", std::fabs(value));
+  const char* e = std::strchr(buf, 'e');
+  if (e == nullptr || e - buf != 15) return false;
+  std::string digits;
+  digits.reserve(14);
+  digits.push_back(buf[0]);
+  digits.append(buf + 2, 13);
+  const long exp = std::strtol(e + 1, nullptr, 10);  // |exp| <= 324 for a finite double
+
+  // Place the decimal point: `cents` holds the integer digits and the first
+  // two decimals, `next` the third decimal, which decides the rounding.
+  std::string cents;
+  char next = '0';
+  if (exp >= 0) {
+    const std::size_t whole_len = static_cast<std::size_t>(exp) + 1;
+    std::string padded = digits;
+    if (padded.size() < whole_len + 3) padded.resize(whole_len + 3, '0');
+    cents = padded.substr(0, whole_len + 2);
+    next = padded[whole_len + 2];
+  } else {
+    // 0.000ddd...: -exp - 1 zeros between the point and the first digit.
+    std::string fraction(static_cast<std::size_t>(-exp - 1), '0');
+    fraction += digits;
+    cents = "0" + fraction.substr(0, 2);
+    next = fraction[2];
+  }
+  if (next >= '5') {
+    std::size_t i = cents.size();
+    while (i > 0 && cents[i - 1] == '9') cents[--i] = '0';
+    if (i == 0) {
+      cents.insert(cents.begin(), '1');
+    } else {
+      ++cents[i - 1];
+    }
+  }
+  const std::size_t first = std::min(cents.find_first_not_of('0'), cents.size() - 3);
+  out->whole = cents.substr(first, cents.size() - 2 - first);
+  out->frac[0] = cents[cents.size() - 2];
+  out->frac[1] = cents[cents.size() - 1];
+  out->negative = std::signbit(value) && value != 0;
+  return true;
+}
+
+std::string_view trim_blanks(std::string_view t) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool all_digits(std::string_view t) {
+  for (char c : t) {
+    if (!is_digit(c)) return false;
+  }
+  return !t.empty();
+}
+
+// The value of a run of at most 4 decimal digits.
+int small_number(std::string_view t) {
+  int n = 0;
+  for (char c : t) n = n * 10 + (c - '0');
+  return n;
+}
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::string format_decimal(double value, int width) {
+  if (width <= 0) return {};
+  const std::size_t positions = width > 4 ? static_cast<std::size_t>(width - 4) : 0;
+  Hundredths h;
+  if (!to_hundredths(value, &h) || h.whole.size() > positions) {
+    return std::string(static_cast<std::size_t>(width), '*');
+  }
+  std::string out(positions - h.whole.size(), ' ');
+  out += h.whole;
+  out += '.';
+  out += h.frac[0];
+  out += h.frac[1];
+  out += h.negative ? '-' : ' ';
+  return out;
+}
+
+std::string format_num4(long value) {
+  char buf[24];
+  const int n = std::snprintf(buf, sizeof buf, "%ld", value);
+  if (n < 0 || n > 4) return "****";
+  return std::string(static_cast<std::size_t>(4 - n), ' ') + buf;
+}
+
+std::string format_date8(Date day) {
+  int y = 0, m = 0, d = 0;
+  civil_date(day, &y, &m, &d);
+  if (y <= 1800 || y >= 2100) return std::string(kBlankDate);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%2d/%02d/%02d", m, d, y % 100);
+  return buf;
+}
+
+std::string format_text(std::string_view text, int width) {
+  if (width <= 0) return {};
+  std::string out(text.substr(0, static_cast<std::size_t>(width)));
+  out.resize(static_cast<std::size_t>(width), ' ');
+  return out;
+}
+
+double round2(double value) {
+  Hundredths h;
+  if (!to_hundredths(value, &h)) return value;
+  if (h.zero()) return 0.0;
+  std::string text = h.whole;
+  text += '.';
+  text += h.frac[0];
+  text += h.frac[1];
+  double rounded = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), rounded);
+  if (r.ec != std::errc()) return value;
+  return h.negative ? -rounded : rounded;
+}
+
+bool parse_number(std::string_view text, double* value) {
+  *value = 0;
+  std::string_view t = trim_blanks(text);
+  if (t.empty()) return true;
+
+  // One sign: in front as typed, or behind as the decimal formats show it.
+  bool negative = false;
+  if (t.front() == '-' || t.front() == '+') {
+    negative = t.front() == '-';
+    t.remove_prefix(1);
+  } else if (t.back() == '-') {
+    negative = true;
+    t.remove_suffix(1);
+  }
+
+  // digits [ "." digits ] [ ("e" | "E") [sign] digits ], with at least one
+  // digit before the exponent. Checked here so that nothing else (blanks
+  // inside, "inf", "nan", hexadecimal) reaches the conversion.
+  std::size_t i = 0;
+  std::size_t mantissa_digits = 0;
+  while (i < t.size() && is_digit(t[i])) ++i, ++mantissa_digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && is_digit(t[i])) ++i, ++mantissa_digits;
+  }
+  if (mantissa_digits == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t exponent_digits = 0;
+    while (i < t.size() && is_digit(t[i])) ++i, ++exponent_digits;
+    if (exponent_digits == 0) return false;
+  }
+  if (i != t.size()) return false;
+
+  double v = 0;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
+  // Out of range (1e999, 1e-999) is no number a field can hold.
+  if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v)) return false;
+  *value = v == 0 ? 0.0 : (negative ? -v : v);
+  return true;
+}
+
+bool parse_date(std::string_view text, Date* day) {
+  *day = 0;
+  const std::string_view t = trim_blanks(text);
+  // Blank, or the empty date as Date8 shows it.
+  if (t.find_first_not_of(" /") == std::string_view::npos) return true;
+
+  std::string_view parts[3];
+  if (all_digits(t)) {
+    if (t.size() != 6 && t.size() != 8) return false;
+    parts[0] = t.substr(0, 2);
+    parts[1] = t.substr(2, 2);
+    parts[2] = t.substr(4);
+  } else {
+    const std::size_t s1 = t.find_first_of("/-.");
+    if (s1 == std::string_view::npos) return false;
+    const char sep = t[s1];
+    const std::size_t s2 = t.find(sep, s1 + 1);
+    if (s2 == std::string_view::npos) return false;
+    parts[0] = trim_blanks(t.substr(0, s1));
+    parts[1] = trim_blanks(t.substr(s1 + 1, s2 - s1 - 1));
+    parts[2] = trim_blanks(t.substr(s2 + 1));
+    // A third separator, or a different one, fails the digit check below.
+  }
+  for (std::string_view p : parts) {
+    if (!all_digits(p)) return false;
+  }
+  if (parts[0].size() > 2 || parts[1].size() > 2) return false;
+  if (parts[2].size() != 2 && parts[2].size() != 4) return false;
+
+  const int month = small_number(parts[0]);
+  const int dom = small_number(parts[1]);
+  int year = small_number(parts[2]);
+  if (parts[2].size() == 2) year += year < kCenturyPivot ? 2000 : 1900;
+  if (year < 1801 || year > 2099 || !valid_date(year, month, dom)) return false;
+  *day = day_number(year, month, dom);
+  return true;
+}
+
+long text_to_whole(std::string_view text) {
+  std::string_view t = text.substr(0, 32);
+  t = t.substr(0, t.find('.'));
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  if (t.empty()) return 0;
+
+  int base = 10;
+  switch (upper(t.back())) {
+    case 'B': base = 2; break;
+    case 'H': base = 16; break;
+    case 'O': base = 8; break;
+    default: break;
+  }
+  if (base != 10) t.remove_suffix(1);
+  if (t.empty()) return 0;
+
+  long value = 0;
+  for (char c : t) {
+    c = upper(c);
+    int digit = base;  // anything that is no digit of any base
+    if (is_digit(c)) {
+      digit = c - '0';
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    }
+    if (digit >= base) return 0;
+    // Too large to hold: the highest number, so a locator goes to the end.
+    value = value > (LONG_MAX - digit) / base ? LONG_MAX : value * base + digit;
+  }
+  return value;
+}

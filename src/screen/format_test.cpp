@@ -1,0 +1,241 @@
+#include "screen/format.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "data/date.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(FormatTest, Writing) {
+  struct Case {
+    const char* what;
+    std::string got;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"Dec12 12.5", format_decimal(12.5, 12), "      12.50 "},
+      {"Dec12 -2.5", format_decimal(-2.5, 12), "       2.50-"},
+      {"Dec12 -0.5", format_decimal(-0.5, 12), "       0.50-"},
+      {"Dec12 1e8", format_decimal(1e8, 12), "************"},
+      {"Dec12 -1e8", format_decimal(-1e8, 12), "************"},
+      {"Dec12 largest", format_decimal(99999999.99, 12), "99999999.99 "},
+      {"Dec12 rounds up out", format_decimal(99999999.995, 12), "************"},
+      {"Dec12 rounds up in", format_decimal(9999999.995, 12), "10000000.00 "},
+      {"Dec13 0", format_decimal(0, 13), "        0.00 "},
+      {"Dec13 -0.0", format_decimal(-0.0, 13), "        0.00 "},
+      {"Dec12 -0.001", format_decimal(-0.001, 12), "       0.00-"},
+      {"Dec12 -0.005", format_decimal(-0.005, 12), "       0.01-"},
+      {"Dec12 2.675", format_decimal(2.675, 12), "       2.68 "},
+      {"Dec12 1.005", format_decimal(1.005, 12), "       1.01 "},
+      {"Dec12 0.125", format_decimal(0.125, 12), "       0.13 "},
+      {"Dec12 0.004999", format_decimal(0.004999, 12), "       0.00 "},
+      {"Dec12 1e-300", format_decimal(1e-300, 12), "       0.00 "},
+      {"Dec12 1234567.891", format_decimal(1234567.891, 12), " 1234567.89 "},
+      {"Dec14 -12345.675", format_decimal(-12345.675, 14), "     12345.68-"},
+      {"Dec15 max", format_decimal(99999999999.99, 15), "99999999999.99 "},
+      {"Dec15 1e11", format_decimal(1e11, 15), "***************"},
+      {"Dec12 inf", format_decimal(kInf, 12), "************"},
+      {"Dec12 nan", format_decimal(kNaN, 12), "************"},
+      {"Dec13 max double", format_decimal(std::numeric_limits<double>::max(), 13),
+       "*************"},
+      {"Num4 0", format_num4(0), "   0"},
+      {"Num4 7", format_num4(7), "   7"},
+      {"Num4 9999", format_num4(9999), "9999"},
+      {"Num4 10000", format_num4(10000), "****"},
+      {"Num4 -12", format_num4(-12), " -12"},
+      {"Num4 -1000", format_num4(-1000), "****"},
+      {"Num4 LONG_MIN", format_num4(LONG_MIN), "****"},
+      {"Date8 5 Jan 1990", format_date8(day_number(1990, 1, 5)), " 1/05/90"},
+      {"Date8 31 Dec 2026", format_date8(day_number(2026, 12, 31)), "12/31/26"},
+      {"Date8 1 Jan 1801", format_date8(4), " 1/01/01"},
+      {"Date8 31 Dec 2099", format_date8(day_number(2099, 12, 31)), "12/31/99"},
+      {"Date8 empty", format_date8(0), "  /  /  "},
+      {"Date8 31 Dec 1800", format_date8(3), "  /  /  "},
+      {"Date8 1 Jan 2100", format_date8(day_number(2099, 12, 31) + 1), "  /  /  "},
+      {"Date8 negative", format_date8(INT32_MIN), "  /  /  "},
+      {"Date8 far future", format_date8(INT32_MAX), "  /  /  "},
+      {"Text cut", format_text("ABCDEFGH", 5), "ABCDE"},
+      {"Text padded", format_text("AB", 5), "AB   "},
+      {"Text exact", format_text("ABCDE", 5), "ABCDE"},
+      {"Text empty", format_text("", 3), "   "},
+      {"Text width 0", format_text("AB", 0), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+TEST(FormatTest, Round2) {
+  struct Case {
+    double in, want;
+  };
+  const Case cases[] = {
+      {0.005, 0.01},     {2.675, 2.68},       {-2.675, -2.68},         {1.005, 1.01},
+      {0.0049, 0},       {-0.001, 0},         {12.344999, 12.34},      {99.995, 100},
+      {0.1 + 0.2, 0.3},  {1e15 + 0.3, 1e15},  {123456789.125, 123456789.13},
+  };
+  for (const Case& c : cases) EXPECT_EQ(round2(c.in), c.want) << c.in;
+  EXPECT_FALSE(std::signbit(round2(-0.001)));
+  EXPECT_EQ(round2(0.00 + 0.005), 0.01);
+  EXPECT_TRUE(std::isnan(round2(kNaN)));
+  EXPECT_EQ(round2(-kInf), -kInf);
+}
+
+// A total that holds round2 after every addition shows the same figure as
+// the sum of the shown figures of its parts.
+TEST(FormatTest, RoundedTotalMatchesItsColumn) {
+  double total = 0;
+  for (int i = 0; i < 1000; ++i) total = round2(total + 0.1);
+  EXPECT_EQ(format_decimal(total, 14), "       100.00 ");
+  EXPECT_EQ(total, 100.0);
+}
+
+TEST(FormatTest, Reading) {
+  struct NumberCase {
+    const char* text;
+    bool ok;
+    double value;
+  };
+  const NumberCase numbers[] = {
+      {"12", true, 12},        {"-3.5", true, -3.5},      {"3.5-", true, -3.5},
+      {"  12.50 ", true, 12.5}, {".5", true, 0.5},        {"5.", true, 5},
+      {"+7", true, 7},         {"1e3", true, 1000},       {"1E-2", true, 0.01},
+      {"2.5e+1", true, 25},    {"", true, 0},             {"    ", true, 0},
+      {"       2.50-", true, -2.5}, {"-0", true, 0},
+      {"abc", false, 0},       {"1.2.3", false, 0},       {"-3.5-", false, 0},
+      {"1 2", false, 0},       {".", false, 0},           {"-", false, 0},
+      {"e5", false, 0},        {"1e", false, 0},          {"1e+", false, 0},
+      {"1,5", false, 0},       {"inf", false, 0},         {"nan", false, 0},
+      {"0x10", false, 0},      {"1e999", false, 0},       {"1e-999", false, 0},
+      {"1e99999999999999999999", false, 0},               {"************", false, 0},
+      {"- 3", false, 0},       {"3 -", false, 0},
+  };
+  for (const NumberCase& c : numbers) {
+    double v = 99;
+    EXPECT_EQ(parse_number(c.text, &v), c.ok) << '"' << c.text << '"';
+    EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+  }
+
+  struct DateCase {
+    const char* text;
+    bool ok;
+    Date day;
+  };
+  const Date jan5_1990 = day_number(1990, 1, 5);
+  const DateCase dates[] = {
+      {"", true, 0},
+      {"   ", true, 0},
+      {"  /  /  ", true, 0},
+      {" 1/05/90", true, jan5_1990},
+      {"1/5/90", true, jan5_1990},
+      {"01/05/1990", true, jan5_1990},
+      {"1-5-90", true, jan5_1990},
+      {"1.5.1990", true, jan5_1990},
+      {"010590", true, jan5_1990},
+      {"01051990", true, jan5_1990},
+      {" 1/ 5/90", true, jan5_1990},
+      {"12/31/49", true, day_number(2049, 12, 31)},
+      {"1/1/50", true, day_number(1950, 1, 1)},
+      {"2/29/00", true, day_number(2000, 2, 29)},
+      {"1/1/1801", true, 4},
+      {"12/31/2099", true, day_number(2099, 12, 31)},
+      {"2/30/90", false, 0},
+      {"2/29/1900", false, 0},
+      {"13/1/90", false, 0},
+      {"0/1/90", false, 0},
+      {"1/0/90", false, 0},
+      {"12/31/1800", false, 0},
+      {"1/1/2100", false, 0},
+      {"1/5/990", false, 0},
+      {"1/5/9", false, 0},
+      {"123/5/90", false, 0},
+      {"1/5-90", false, 0},
+      {"1/5/90/", false, 0},
+      {"1/5", false, 0},
+      {"1//90", false, 0},
+      {"0105990", false, 0},
+      {"a/b/cc", false, 0},
+      {" 1/  /90", false, 0},
+  };
+  for (const DateCase& c : dates) {
+    Date d = 99;
+    EXPECT_EQ(parse_date(c.text, &d), c.ok) << '"' << c.text << '"';
+    EXPECT_EQ(d, c.day) << '"' << c.text << '"';
+  }
+
+  struct WholeCase {
+    std::string text;
+    long value;
+  };
+  const WholeCase wholes[] = {
+      {"101B", 5},
+      {"FFH", 255},
+      {"ffh", 255},
+      {"17O", 15},
+      {"17o", 15},
+      {"12", 12},
+      {"25", 25},
+      {"12.7", 12},
+      {"12  ", 12},
+      {"12 .5", 12},
+      {"1A", 0},
+      {"", 0},
+      {"   ", 0},
+      {".5", 0},
+      {"B", 0},
+      {"H", 0},
+      {"102B", 0},
+      {"18O", 0},
+      {"FGH", 0},
+      {"1BH", 27},
+      {" 12", 0},
+      {"-12", 0},
+      {"1 2", 0},
+      // Only the first 32 characters count.
+      {std::string(31, '0') + "5" + "ABCDEFGH", 5},
+      {"7" + std::string(31, ' ') + "XYZ", 7},
+      {std::string(40, '9'), LONG_MAX},
+      {"FFFFFFFFFFFFFFFFFFFH", LONG_MAX},
+      {"X" + std::string(40, '9'), 0},
+  };
+  for (const WholeCase& c : wholes) EXPECT_EQ(text_to_whole(c.text), c.value) << '"' << c.text << '"';
+}
+
+// Every day Date8 can show reads back to itself: from its Date8 form within
+// the two-digit-year window, and from its four-digit-year form always.
+TEST(FormatTest, EveryDateReadsBack) {
+  const Date first = day_number(1801, 1, 1);
+  const Date last = day_number(2099, 12, 31);
+  for (Date day = first; day <= last; ++day) {
+    int y = 0, m = 0, d = 0;
+    civil_date(day, &y, &m, &d);
+    const std::string shown = format_date8(day);
+    Date back = 0;
+    if (y >= 1950 && y <= 2049) {
+      ASSERT_TRUE(parse_date(shown, &back)) << shown;
+      ASSERT_EQ(back, day) << shown;
+    }
+    const std::string four = shown.substr(0, 6) + std::to_string(y);
+    ASSERT_TRUE(parse_date(four, &back)) << four;
+    ASSERT_EQ(back, day) << four;
+  }
+}
+
+// What the decimal formats show reads back to the rounded value.
+TEST(FormatTest, DecimalDisplayReadsBack) {
+  const double values[] = {0, 12.5, -2.5, -0.5, 2.675, -1234567.891, 99999999.99, 0.01};
+  for (double v : values) {
+    double back = 99;
+    const std::string shown = format_decimal(v, 12);
+    ASSERT_TRUE(parse_number(shown, &back)) << shown;
+    EXPECT_EQ(back, round2(v)) << shown;
+  }
+}
+
+}  // namespace
