@@ -1,0 +1,26 @@
+#include "screen/headless.h"
+
+std::size_t ScriptedKeyboard::keys_left() const {
+  std::size_t n = 0;
+  for (const auto& step : steps_)
+    if (std::holds_alternative<int>(step)) ++n;
+  return n;
+}
+
+int ScriptedKeyboard::read_key() {
+  while (!steps_.empty() && std::holds_alternative<std::function<void()>>(steps_.front())) {
+    // Taken off first: a check may add further steps to the script.
+    auto check = std::get<std::function<void()>>(std::move(steps_.front()));
+    steps_.pop_front();
+    check();
+  }
+  if (steps_.empty()) throw ScriptEnded{};
+  const int code = std::get<int>(steps_.front());
+  steps_.pop_front();
+  return code;
+}
+
+int ScriptedKeyboard::peek_key() {
+  if (steps_.empty() || !std::holds_alternative<int>(steps_.front())) return 0;
+  return std::get<int>(steps_.front());
+}
