@@ -1,0 +1,279 @@
+#include "platform/file_printer.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/cp437.h"
+
+extern char** environ;
+
+namespace {
+
+// Code page 437 above 127 as UTF-8; everything else, control bytes included,
+// exactly as the report gives it.
+void to_printer_bytes(std::string_view bytes, std::string* out) {
+  out->clear();
+  out->reserve(bytes.size() + bytes.size() / 8);
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out->push_back(c);
+    } else {
+      out->append(cp437::utf8(b));
+    }
+  }
+}
+
+// A reader that went away must give EPIPE, not end the program with SIGPIPE:
+// the signal is held back for the write and any pending one taken back.
+class SigpipeHeld {
+ public:
+  SigpipeHeld() {
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_only, &old_);
+  }
+  ~SigpipeHeld() {
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE) && !sigismember(&old_, SIGPIPE)) {
+      const timespec now{0, 0};
+      while (sigtimedwait(&pipe_only, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  SigpipeHeld(const SigpipeHeld&) = delete;
+  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// All of it or false with errno set.
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Writes a block so that a regular file either takes all of it or keeps the
+// length it had: a retried block is then never printed twice in part.
+bool append_block(int fd, std::string_view bytes) {
+  struct stat st {};
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (write_all(fd, bytes)) return true;
+  const int failure = errno;
+  if (regular) {
+    while (ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+    }
+  }
+  errno = failure;
+  return false;
+}
+
+std::string describe(std::string_view what, int err) {
+  return std::string(what) + ": " + std::strerror(err);
+}
+
+// An unnamed read-write file in the temporary directory.
+int anonymous_file(std::string* error) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quorvesta-print-XXXXXX").string();
+  int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *error = describe("cannot make a print spool in " + std::filesystem::temp_directory_path().string(), errno);
+    return -1;
+  }
+  unlink(pattern.c_str());
+  return fd;
+}
+
+// The first line of what a failed command wrote, for its error text.
+std::string first_line(int fd) {
+  char buf[200];
+  ssize_t n;
+  do {
+    n = pread(fd, buf, sizeof buf, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return "";
+  std::string_view text(buf, static_cast<std::size_t>(n));
+  text = text.substr(0, text.find('\n'));
+  while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+FilePrinter::FilePrinter(std::string path) : path_(std::move(path)) {}
+
+FilePrinter::~FilePrinter() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool FilePrinter::begin(std::string* error) {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  do {
+    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) {
+    *error = describe(path_, errno);
+    return false;
+  }
+  return true;
+}
+
+bool FilePrinter::write(std::string_view bytes, std::string* error) {
+  if (fd_ < 0 && !begin(error)) return false;
+  to_printer_bytes(bytes, &scratch_);
+  SigpipeHeld held;
+  if (!append_block(fd_, scratch_)) {
+    *error = describe(path_, errno);
+    return false;
+  }
+  return true;
+}
+
+bool FilePrinter::end(std::string* error) {
+  if (fd_ < 0) return true;
+  // A device or a pipe cannot be synced; that is no fault of the run.
+  if (fsync(fd_) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS) {
+    *error = describe(path_, errno);
+    return false;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0 && errno != EINTR) {
+    *error = describe(path_, errno);
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+CommandPrinter::CommandPrinter(std::string command) : command_(std::move(command)) {}
+
+CommandPrinter::~CommandPrinter() {
+  if (spool_ >= 0) close(spool_);
+}
+
+bool CommandPrinter::begin(std::string* error) {
+  if (spool_ >= 0) {
+    close(spool_);
+    spool_ = -1;
+  }
+  if (command_.find_first_not_of(" \t") == std::string::npos) {
+    *error = "no printer command after \"|\"";
+    return false;
+  }
+  spool_ = anonymous_file(error);
+  return spool_ >= 0;
+}
+
+bool CommandPrinter::write(std::string_view bytes, std::string* error) {
+  if (spool_ < 0 && !begin(error)) return false;
+  to_printer_bytes(bytes, &scratch_);
+  if (!append_block(spool_, scratch_)) {
+    *error = describe("print spool", errno);
+    return false;
+  }
+  return true;
+}
+
+bool CommandPrinter::end(std::string* error) {
+  if (spool_ < 0) return true;
+  if (lseek(spool_, 0, SEEK_SET) != 0) {
+    *error = describe("print spool", errno);
+    return false;
+  }
+  int output = anonymous_file(error);
+  if (output < 0) return false;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, spool_, 0);
+  posix_spawn_file_actions_adddup2(&actions, output, 1);
+  posix_spawn_file_actions_adddup2(&actions, output, 2);
+  // The command starts with every signal at its default and none blocked,
+  // whatever the terminal layer has set for the program.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::string sh = "sh", dash_c = "-c";
+  char* argv[] = {sh.data(), dash_c.data(), command_.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (spawned != 0) {
+    close(output);
+    *error = describe("cannot start \"" + command_ + "\"", spawned);
+    return false;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      close(output);
+      *error = describe("\"" + command_ + "\"", errno);
+      return false;
+    }
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    close(output);
+    close(spool_);
+    spool_ = -1;
+    return true;
+  }
+  std::string said = first_line(output);
+  close(output);
+  *error = "\"" + command_ + "\" ";
+  if (WIFEXITED(status)) {
+    *error += "exited with status " + std::to_string(WEXITSTATUS(status));
+  } else {
+    *error += "ended by signal " + std::to_string(WTERMSIG(status));
+  }
+  if (!said.empty()) *error += ": " + said;
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+
+std::unique_ptr<Printer> make_printer(const char* setting) {
+  if (setting == nullptr || *setting == '\0') return std::make_unique<FilePrinter>("QVPRINT.TXT");
+  if (setting[0] == '|') return std::make_unique<CommandPrinter>(setting + 1);
+  return std::make_unique<FilePrinter>(setting);
+}
