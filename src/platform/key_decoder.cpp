@@ -1,0 +1,326 @@
+#include "platform/key_decoder.h"
+
+#include <array>
+
+#include "platform/cp437.h"
+#include "screen/keys.h"
+
+namespace {
+
+constexpr char kEsc = 0x1B;
+
+// Modifier bits as the terminal protocols count them (their parameter is
+// 1 + these bits). Lock keys and the rarer modifiers are ignored.
+constexpr int kShift = 1;
+constexpr int kAlt = 2;
+constexpr int kCtrl = 4;
+
+struct Parsed {
+  std::size_t length = 0;  // bytes taken; 0: unfinished, more bytes needed
+  std::optional<KeyEvent> event;
+};
+
+Parsed key(std::size_t length, int code) { return {length, KeyEvent{KeyEvent::Type::key, code}}; }
+Parsed beep(std::size_t length) { return {length, KeyEvent{KeyEvent::Type::beep, 0}}; }
+Parsed drop(std::size_t length) { return {length, std::nullopt}; }
+
+// Keys that are not characters, as the sequences name them.
+enum class Fn { up, down, left, right, home, end, pg_up, pg_dn, ins, del, f1 };
+
+// The key code of a function key with modifiers. Keys with no code of their
+// own for a modifier give the plain key.
+int function_key(Fn fn, int fkey_number, int mods) {
+  const bool ctrl = mods & kCtrl;
+  switch (fn) {
+    case Fn::up: return key::Up;
+    case Fn::down: return key::Down;
+    case Fn::left: return ctrl ? key::CtrlLeft : key::Left;
+    case Fn::right: return ctrl ? key::CtrlRight : key::Right;
+    case Fn::home: return ctrl ? key::CtrlHome : key::Home;
+    case Fn::end: return ctrl ? key::CtrlEnd : key::End;
+    case Fn::pg_up: return ctrl ? key::CtrlPgUp : key::PgUp;
+    case Fn::pg_dn: return ctrl ? key::CtrlPgDn : key::PgDn;
+    case Fn::ins: return key::Ins;
+    case Fn::del: return key::Del;
+    case Fn::f1: break;
+  }
+  const int n = fkey_number;
+  if (n > 10) return key::F(n);
+  if (ctrl) return key::CtrlF(n);
+  if (mods & kAlt) return key::AltF(n);
+  if (mods & kShift) return key::ShiftF(n);
+  // Desktops keep Ctrl+Esc for themselves; plain F10 stands in for it.
+  return n == 10 ? key::CtrlEsc : key::F(n);
+}
+
+Parsed function(std::size_t length, Fn fn, int mods) { return key(length, function_key(fn, 0, mods)); }
+Parsed fkey(std::size_t length, int n, int mods) { return key(length, function_key(Fn::f1, n, mods)); }
+
+// The key code of a character key reported with its modifiers
+// (modifyOtherKeys and the kitty protocol), or nothing when the combination
+// has no key code.
+Parsed char_key(std::size_t length, long code, int mods) {
+  const bool shift = mods & kShift, alt = mods & kAlt, ctrl = mods & kCtrl;
+  switch (code) {
+    case 27: return key(length, ctrl ? key::CtrlEsc : shift ? key::ShiftEsc : key::Esc);
+    case 13: return key(length, ctrl ? key::CtrlEnter : shift ? key::ShiftEnter : key::Enter);
+    case 9: return key(length, shift ? key::ShiftTab : key::Tab);
+    case 8:
+    case 127:
+      return key(length, ctrl ? key::CtrlBackspace : shift ? key::ShiftBackspace : key::Backspace);
+    case 32: return key(length, ctrl ? key::CtrlSpace : shift ? key::ShiftSpace : ' ');
+    default: break;
+  }
+  const bool letter = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
+  const bool digit = code >= '0' && code <= '9';
+  if (letter) {
+    const char upper = static_cast<char>(code >= 'a' ? code - 32 : code);
+    if (ctrl) {
+      if (upper == 'C') return key(length, key::CtrlBreak);
+      if (upper == 'J') return key(length, key::CtrlEnter);
+      return key(length, key::Ctrl(upper));
+    }
+    if (alt) return key(length, key::Alt(upper));
+    return key(length, shift ? upper : static_cast<int>(code));
+  }
+  if (digit && alt && !ctrl) return key(length, key::Alt(static_cast<char>(code)));
+  if (ctrl || alt) return drop(length);
+  if (code > 32 && code < 127) return key(length, static_cast<int>(code));
+  if (code >= 0xA0 && code <= 0x10FFFF) {
+    const int b = cp437::from_code_point(static_cast<char32_t>(code));
+    return key::printable(b) ? key(length, b) : beep(length);
+  }
+  return drop(length);
+}
+
+// The kitty protocol's own numbers for keypad keys. The keypad's characters
+// type themselves, as they do on every terminal without the protocol.
+Parsed kitty_functional(std::size_t length, long code, int mods) {
+  static constexpr char kKeypadChars[] = "0123456789./*-+";  // 57399 to 57413
+  if (code >= 57399 && code <= 57413) return key(length, kKeypadChars[code - 57399]);
+  switch (code) {
+    case 57414: return char_key(length, 13, mods);  // KP_ENTER
+    case 57415: return key(length, '=');
+    case 57416: return key(length, ',');
+    case 57417: return function(length, Fn::left, mods);
+    case 57418: return function(length, Fn::right, mods);
+    case 57419: return function(length, Fn::up, mods);
+    case 57420: return function(length, Fn::down, mods);
+    case 57421: return function(length, Fn::pg_up, mods);
+    case 57422: return function(length, Fn::pg_dn, mods);
+    case 57423: return function(length, Fn::home, mods);
+    case 57424: return function(length, Fn::end, mods);
+    case 57425: return function(length, Fn::ins, mods);
+    case 57426: return function(length, Fn::del, mods);
+    default: return drop(length);
+  }
+}
+
+// A parameter list "a;b:c;d": each field's subparameters, missing ones -1.
+struct Params {
+  static constexpr int kFields = 4;
+  std::array<std::array<long, 2>, kFields> v;
+  int count = 0;
+  Params() {
+    for (auto& f : v) f = {-1, -1};
+  }
+  long get(int field, long fallback, int sub = 0) const {
+    return field < count && v[field][sub] >= 0 ? v[field][sub] : fallback;
+  }
+  // The modifier bits of a "1 + bits" parameter.
+  int mods(int field) const { return static_cast<int>((get(field, 1) - 1) & 7); }
+};
+
+Params parse_params(std::string_view p) {
+  Params out;
+  int field = 0, sub = 0;
+  out.count = 1;
+  for (char c : p) {
+    if (c == ';') {
+      ++field, sub = 0;
+      if (field < Params::kFields) out.count = field + 1;
+    } else if (c == ':') {
+      ++sub;
+    } else if (c >= '0' && c <= '9' && field < Params::kFields && sub < 2) {
+      long& n = out.v[field][sub];
+      if (n < 0) n = 0;
+      if (n < 10000000) n = n * 10 + (c - '0');
+    }
+  }
+  return out;
+}
+
+// A tilde sequence: CSI number [; mods [; code]] ~
+Parsed tilde(std::size_t length, const Params& p) {
+  const int mods = p.mods(1);
+  switch (p.get(0, 0)) {
+    case 1:
+    case 7: return function(length, Fn::home, mods);
+    case 2: return function(length, Fn::ins, mods);
+    case 3: return function(length, Fn::del, mods);
+    case 4:
+    case 8: return function(length, Fn::end, mods);
+    case 5: return function(length, Fn::pg_up, mods);
+    case 6: return function(length, Fn::pg_dn, mods);
+    case 11: case 12: case 13: case 14: case 15:
+      return fkey(length, static_cast<int>(p.get(0, 0) - 10), mods);
+    case 17: case 18: case 19: case 20: case 21:
+      return fkey(length, static_cast<int>(p.get(0, 0) - 11), mods);
+    case 23:
+    case 24: return fkey(length, static_cast<int>(p.get(0, 0) - 12), mods);
+    case 27: return char_key(length, p.get(2, -1), mods);  // modifyOtherKeys
+    default: return drop(length);
+  }
+}
+
+// The keypad in application mode (SS3 and a letter).
+Parsed ss3_keypad(std::size_t length, char final) {
+  static constexpr std::string_view kFinals = "jkmnopqrstuvwxyX";
+  static constexpr std::string_view kChars = "*+-./0123456789=";
+  if (final == 'M') return key(length, key::Enter);
+  const auto at = kFinals.find(final);
+  return at == std::string_view::npos ? drop(length) : key(length, kChars[at]);
+}
+
+// CSI or SS3: ESC, the introducer, parameter bytes, intermediate bytes, one
+// final byte.
+Parsed control_sequence(std::string_view s, bool ss3) {
+  std::size_t i = 2;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x30 && static_cast<unsigned char>(s[i]) <= 0x3F) ++i;
+  const std::size_t params_end = i;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 && static_cast<unsigned char>(s[i]) <= 0x2F) ++i;
+  if (i == s.size()) return {};  // unfinished
+  const char final = s[i];
+  const std::size_t length = i + 1;
+  if (static_cast<unsigned char>(final) < 0x40 || static_cast<unsigned char>(final) > 0x7E) {
+    return drop(i);  // broken off by a byte that cannot be in a sequence
+  }
+  const std::string_view raw = s.substr(2, params_end - 2);
+  // Private parameters (< = > ?) and intermediates are replies and mouse
+  // reports, never keys.
+  if (params_end != i || (!raw.empty() && raw[0] >= 0x3C)) return drop(length);
+  const Params p = parse_params(raw);
+  // Old SS3 forms carry the modifier as their only parameter.
+  const int mods = ss3 && p.count == 1 ? p.mods(0) : p.mods(1);
+  switch (final) {
+    case 'A': return function(length, Fn::up, mods);
+    case 'B': return function(length, Fn::down, mods);
+    case 'C': return function(length, Fn::right, mods);
+    case 'D': return function(length, Fn::left, mods);
+    case 'H': return function(length, Fn::home, mods);
+    case 'F': return function(length, Fn::end, mods);
+    case 'P': case 'Q': case 'R': case 'S': return fkey(length, final - 'P' + 1, mods);
+    case 'Z': return key(length, key::ShiftTab);
+    default: break;
+  }
+  if (ss3) return ss3_keypad(length, final);
+  if (final == '~') return tilde(length, p);
+  if (final == 'u') {
+    if (p.get(1, 1, 1) == 3) return drop(length);  // a key release
+    const long code = p.get(0, -1);
+    if (code >= 57344) return kitty_functional(length, code, mods);
+    return char_key(length, code, mods);
+  }
+  return drop(length);
+}
+
+// What follows a lone ESC byte. `final` is true when no more input will come
+// soon, so an unfinished sequence is taken as it stands.
+Parsed escape(std::string_view s, bool final) {
+  if (s.size() == 1) return final ? key(1, key::Esc) : Parsed{};
+  const char c = s[1];
+  if (c == '[' || c == 'O') {
+    if (s.size() == 2) {
+      // Esc then "[" or "O" with nothing after: Alt and that character.
+      return final ? (c == 'O' ? key(2, key::Alt('O')) : drop(2)) : Parsed{};
+    }
+    if (c == '[' && s[2] == '[') {  // the Linux console's F1 to F5: ESC [ [ A..E
+      if (s.size() == 3) return final ? drop(3) : Parsed{};
+      if (s[3] >= 'A' && s[3] <= 'E') return fkey(4, s[3] - 'A' + 1, 0);
+      return drop(s[3] >= 0x40 && s[3] <= 0x7E ? 4 : 3);
+    }
+    Parsed p = control_sequence(s, c == 'O');
+    if (p.length == 0 && final) return drop(s.size());
+    return p;
+  }
+  if (c > 0x20 && c < 0x7F) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool digit = c >= '0' && c <= '9';
+    return letter || digit ? key(2, key::Alt(c)) : drop(2);
+  }
+  // Anything else: the Esc key on its own; the next byte is read for itself.
+  return key(1, key::Esc);
+}
+
+Parsed parse(std::string_view s, bool final) {
+  const auto b = static_cast<unsigned char>(s[0]);
+  switch (b) {
+    case 0x1B: return escape(s, final);
+    case 0x00: return key(1, key::CtrlSpace);
+    case 0x03: return key(1, key::CtrlBreak);
+    case 0x08:
+    case 0x7F: return key(1, key::Backspace);
+    case 0x09: return key(1, key::Tab);
+    case 0x0A: return key(1, key::CtrlEnter);
+    case 0x0D: return key(1, key::Enter);
+    default: break;
+  }
+  if (b <= 0x1A) return key(1, key::Ctrl(static_cast<char>('A' + b - 1)));
+  if (b < 0x20) return drop(1);
+  if (b < 0x80) return key(1, b);
+  const cp437::Utf8Char u = cp437::decode_utf8(s);
+  if (u.length == 0) return final ? beep(s.size()) : Parsed{};
+  if (u.code_point < 0) return beep(u.length);
+  const int byte = cp437::from_code_point(static_cast<char32_t>(u.code_point));
+  return key::printable(byte) ? key(u.length, byte) : beep(u.length);
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::string_view bytes) {
+  held_.append(bytes);
+  decode(false);
+}
+
+std::optional<KeyEvent> KeyDecoder::next() {
+  if (events_.empty()) return std::nullopt;
+  KeyEvent e = events_.front();
+  events_.pop_front();
+  return e;
+}
+
+int KeyDecoder::timeout_ms() const { return held_.empty() ? -1 : kEscTimeoutMs; }
+
+void KeyDecoder::expire() {
+  decode(true);
+  skipping_ = false;
+}
+
+void KeyDecoder::decode(bool final) {
+  std::size_t pos = 0;
+  while (pos < held_.size()) {
+    std::string_view rest(held_.data() + pos, held_.size() - pos);
+    if (skipping_) {
+      // The tail of a sequence too long to be a key: up to its final byte.
+      const auto c = static_cast<unsigned char>(rest[0]);
+      if (c >= 0x20 && c <= 0x3F) {
+        ++pos;
+        continue;
+      }
+      skipping_ = false;
+      if (c >= 0x40 && c <= 0x7E) ++pos;
+      continue;
+    }
+    Parsed p = parse(rest, final);
+    if (p.length == 0) {
+      if (rest.size() > kMaxSequence) {
+        pos = held_.size();
+        skipping_ = true;
+      }
+      break;
+    }
+    if (p.event) events_.push_back(*p.event);
+    pos += p.length;
+  }
+  held_.erase(0, pos);
+}

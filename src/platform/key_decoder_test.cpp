@@ -1,0 +1,198 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen/keys.h"
+
+namespace {
+
+constexpr int kBeep = -1;  // stands for a beep event in the tables
+
+// Every event the bytes give, with the Esc timeout passing at the end.
+std::vector<int> decode(std::string_view bytes) {
+  KeyDecoder d;
+  d.feed(bytes);
+  d.expire();
+  std::vector<int> out;
+  while (auto e = d.next()) out.push_back(e->type == KeyEvent::Type::beep ? kBeep : e->code);
+  return out;
+}
+
+struct Case {
+  const char* bytes;
+  std::vector<int> keys;
+};
+
+void check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    std::string printable;
+    for (unsigned char ch : std::string_view(c.bytes)) {
+      printable += ch == 0x1B ? std::string("\\e") : ch < 0x20 ? "^" + std::string(1, char(ch + 64)) : std::string(1, char(ch));
+    }
+    EXPECT_EQ(decode(c.bytes), c.keys) << "bytes: " << printable;
+  }
+}
+
+TEST(KeyDecoder, PlainBytes) {
+  check({
+      {"a", {'a'}},
+      {"Az ~", {'A', 'z', ' ', '~'}},
+      {"\r", {key::Enter}},
+      {"\t", {key::Tab}},
+      {"\x7f", {key::Backspace}},
+      {"\x08", {key::Backspace}},
+      {"\x01", {key::Ctrl('A')}},
+      {"\x1a", {key::Ctrl('Z')}},
+      {"\x0b", {key::Ctrl('K')}},
+      {"\x03", {key::CtrlBreak}},
+      {"\n", {key::CtrlEnter}},
+      {"\x1c\x1d", {}},
+  });
+  EXPECT_EQ(decode(std::string("\0", 1)), std::vector<int>{key::CtrlSpace});
+}
+
+TEST(KeyDecoder, TypedUtf8BecomesCodePage437OrABeep) {
+  check({
+      {"\xC3\xA9", {0x82}},           // é
+      {"\xE2\x94\x80", {0xC4}},       // ─
+      {"\xC2\xA3\xC3\xBC", {0x9C, 0x81}},
+      {"\xE2\x82\xAC", {kBeep}},      // € is not in the code page
+      {"\xE2\x98\xBA", {kBeep}},      // ☺ is byte 1, which is no key
+      {"\xFF" "a", {kBeep, 'a'}},     // malformed
+      {"\xC3", {kBeep}},              // cut off for good
+  });
+}
+
+TEST(KeyDecoder, EscapeAloneAltAndTimeout) {
+  check({
+      {"\x1b", {key::Esc}},
+      {"\x1bx", {key::Alt('x')}},
+      {"\x1bX", {key::Alt('X')}},
+      {"\x1b" "5", {key::Alt('5')}},
+      {"\x1bO", {key::Alt('O')}},
+      {"\x1b\x1b", {key::Esc, key::Esc}},
+      {"\x1b\r", {key::Esc, key::Enter}},
+      {"\x1b[", {}},
+      {"\x1b[1;5", {}},  // broken off: dropped
+      {"\x1b!", {}},
+  });
+
+  // Held until the timeout, then the Esc key.
+  KeyDecoder d;
+  d.feed("\x1b");
+  EXPECT_FALSE(d.next());
+  EXPECT_EQ(d.timeout_ms(), KeyDecoder::kEscTimeoutMs);
+  d.expire();
+  EXPECT_EQ(d.next(), (KeyEvent{KeyEvent::Type::key, key::Esc}));
+  EXPECT_EQ(d.timeout_ms(), -1);
+
+  // A sequence split over several reads is still one key.
+  for (std::string_view piece : {"\x1b", "[", "1;", "5", "D"}) d.feed(piece);
+  EXPECT_EQ(d.next(), (KeyEvent{KeyEvent::Type::key, key::CtrlLeft}));
+  EXPECT_FALSE(d.next());
+  EXPECT_EQ(d.timeout_ms(), -1);
+
+  // A UTF-8 character split over two reads.
+  d.feed("\xC3");
+  EXPECT_FALSE(d.next());
+  d.feed("\xA9");
+  EXPECT_EQ(d.next(), (KeyEvent{KeyEvent::Type::key, 0x82}));
+}
+
+TEST(KeyDecoder, XtermCursorAndEditingKeys) {
+  check({
+      {"\x1b[A", {key::Up}},        {"\x1b[B", {key::Down}},       {"\x1b[C", {key::Right}},
+      {"\x1b[D", {key::Left}},      {"\x1bOA", {key::Up}},         {"\x1bOD", {key::Left}},
+      {"\x1b[H", {key::Home}},      {"\x1b[F", {key::End}},        {"\x1bOH", {key::Home}},
+      {"\x1bOF", {key::End}},       {"\x1b[1~", {key::Home}},      {"\x1b[7~", {key::Home}},
+      {"\x1b[4~", {key::End}},      {"\x1b[8~", {key::End}},       {"\x1b[2~", {key::Ins}},
+      {"\x1b[3~", {key::Del}},      {"\x1b[5~", {key::PgUp}},      {"\x1b[6~", {key::PgDn}},
+      {"\x1b[Z", {key::ShiftTab}},
+      {"\x1b[1;5A", {key::Up}},     {"\x1b[1;5D", {key::CtrlLeft}},
+      {"\x1b[1;5C", {key::CtrlRight}},                             {"\x1b[1;5H", {key::CtrlHome}},
+      {"\x1b[1;5F", {key::CtrlEnd}}, {"\x1b[5;5~", {key::CtrlPgUp}}, {"\x1b[6;5~", {key::CtrlPgDn}},
+      {"\x1b[1;6D", {key::CtrlLeft}}, {"\x1b[1;2D", {key::Left}},    {"\x1b[3;5~", {key::Del}},
+      {"\x1bO5D", {key::CtrlLeft}}, {"\x1b[1;129D", {key::Left}},  // the num lock bit is ignored
+  });
+}
+
+TEST(KeyDecoder, FunctionKeysInEveryEncoding) {
+  check({
+      {"\x1bOP", {key::F(1)}},        {"\x1bOQ", {key::F(2)}},        {"\x1bOR", {key::F(3)}},
+      {"\x1bOS", {key::F(4)}},        {"\x1b[11~", {key::F(1)}},      {"\x1b[14~", {key::F(4)}},
+      {"\x1b[13~", {key::F(3)}},      {"\x1b[15~", {key::F(5)}},      {"\x1b[17~", {key::F(6)}},
+      {"\x1b[18~", {key::F(7)}},      {"\x1b[19~", {key::F(8)}},      {"\x1b[20~", {key::F(9)}},
+      {"\x1b[23~", {key::F(11)}},     {"\x1b[24~", {key::F(12)}},     {"\x1b[[A", {key::F(1)}},
+      {"\x1b[[E", {key::F(5)}},
+      {"\x1b[1;2P", {key::ShiftF(1)}}, {"\x1b[1;5P", {key::CtrlF(1)}}, {"\x1b[1;3P", {key::AltF(1)}},
+      {"\x1b[1;2S", {key::ShiftF(4)}}, {"\x1b[15;2~", {key::ShiftF(5)}}, {"\x1b[20;5~", {key::CtrlF(9)}},
+      {"\x1b[19;3~", {key::AltF(8)}},  {"\x1bO2P", {key::ShiftF(1)}},  {"\x1b[24;5~", {key::F(12)}},
+      // F10 unmodified stands in for Ctrl+Esc; with a modifier it is itself.
+      {"\x1b[21~", {key::CtrlEsc}},    {"\x1b[21;2~", {key::ShiftF(10)}}, {"\x1b[21;5~", {key::CtrlF(10)}},
+      {"\x1b[21;3~", {key::AltF(10)}},
+  });
+}
+
+TEST(KeyDecoder, ModifyOtherKeysAndKitty) {
+  check({
+      // modifyOtherKeys: CSI 27 ; mods ; code ~
+      {"\x1b[27;5;13~", {key::CtrlEnter}},    {"\x1b[27;2;13~", {key::ShiftEnter}},
+      {"\x1b[27;5;27~", {key::CtrlEsc}},      {"\x1b[27;2;27~", {key::ShiftEsc}},
+      {"\x1b[27;5;127~", {key::CtrlBackspace}}, {"\x1b[27;2;127~", {key::ShiftBackspace}},
+      {"\x1b[27;2;9~", {key::ShiftTab}},      {"\x1b[27;5;9~", {key::Tab}},
+      {"\x1b[27;2;32~", {key::ShiftSpace}},   {"\x1b[27;5;32~", {key::CtrlSpace}},
+      {"\x1b[27;5;97~", {key::Ctrl('A')}},    {"\x1b[27;5;106~", {key::CtrlEnter}},
+      {"\x1b[27;5;99~", {key::CtrlBreak}},    {"\x1b[27;3;120~", {key::Alt('X')}},
+      {"\x1b[27;2;65~", {'A'}},               {"\x1b[27;3;55~", {key::Alt('7')}},
+      {"\x1b[27;5;49~", {}},                  // Ctrl+1: no such key
+      // kitty: CSI code ; mods u
+      {"\x1b[27u", {key::Esc}},               {"\x1b[27;5u", {key::CtrlEsc}},
+      {"\x1b[27;2u", {key::ShiftEsc}},        {"\x1b[13;5u", {key::CtrlEnter}},
+      {"\x1b[13;2u", {key::ShiftEnter}},      {"\x1b[9;2u", {key::ShiftTab}},
+      {"\x1b[127;5u", {key::CtrlBackspace}},  {"\x1b[127;2u", {key::ShiftBackspace}},
+      {"\x1b[32;2u", {key::ShiftSpace}},      {"\x1b[32;5u", {key::CtrlSpace}},
+      {"\x1b[97;5u", {key::Ctrl('A')}},       {"\x1b[106;5u", {key::CtrlEnter}},
+      {"\x1b[99;5u", {key::CtrlBreak}},       {"\x1b[104;5u", {key::Ctrl('H')}},
+      {"\x1b[97;6u", {key::Ctrl('A')}},       {"\x1b[97;3u", {key::Alt('A')}},
+      {"\x1b[50;3u", {key::Alt('2')}},        {"\x1b[97;69u", {key::Ctrl('A')}},  // caps lock on
+      {"\x1b[97;5:3u", {}},                   // a release
+      {"\x1b[97;5:1u", {key::Ctrl('A')}},
+      {"\x1b[233u", {0x82}},                  {"\x1b[8364u", {kBeep}},
+      // kitty's keypad
+      {"\x1b[57413u", {'+'}},                 {"\x1b[57412u", {'-'}},
+      {"\x1b[57411u", {'*'}},                 {"\x1b[57399u", {'0'}},
+      {"\x1b[57409u", {'.'}},                 {"\x1b[57414u", {key::Enter}},
+      {"\x1b[57414;5u", {key::CtrlEnter}},    {"\x1b[57419u", {key::Up}},
+      {"\x1b[57421;5u", {key::CtrlPgUp}},     {"\x1b[57426u", {key::Del}},
+      {"\x1b[57441u", {}},                    // left shift on its own
+      {"\x1bOk", {'+'}},                      {"\x1bOM", {key::Enter}},
+  });
+}
+
+TEST(KeyDecoder, GarbageIsDroppedWhole) {
+  check({
+      {"\x1b[?1u" "a", {'a'}},            // a protocol reply
+      {"\x1b[<0;3;4M" "b", {'b'}},        // a mouse report
+      {"\x1b[99~" "c", {'c'}},            // an unknown key
+      {"\x1b[1$x" "d", {'d'}},            // intermediates
+      {"\x1b[12\x01", {key::Ctrl('A')}},  // broken by a control byte
+      {"\x1b[200~hi", {'h', 'i'}},
+      {"\x1b[999999999999999999;5A", {key::Up}},
+      {"\x1b[1;2;3;4;5;6;7;8A", {key::Up}},
+  });
+
+  // An endless parameter string never grows the buffer and never swallows
+  // the keys after it.
+  KeyDecoder d;
+  d.feed("\x1b[");
+  for (int i = 0; i < 10000; ++i) d.feed("1;");
+  EXPECT_FALSE(d.next());
+  d.feed("Xq");
+  EXPECT_EQ(d.next(), (KeyEvent{KeyEvent::Type::key, 'q'}));
+  EXPECT_FALSE(d.next());
+}
+
+}  // namespace
