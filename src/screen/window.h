@@ -174,5 +174,13 @@ class Window {
   int bar_row_ = 1;
   std::vector<int> visited_;  ///< fields entered, for going back
 
+  /// Cells drawn in reverse over their own colours (a menu item or the list
+  /// bar), with what they covered.
+  struct Highlight {
+    int row = 0, col = 0;      ///< screen position; row 0: nothing shown
+    std::vector<Cell> under;
+  };
+  Highlight lit_;  ///< the chosen menu item stays lit while its procedure runs
+
   friend struct WindowAccess;  // the accept machinery in window.cpp
 };

@@ -1,10 +1,453 @@
+// One accept: the editing of a window's fields, from the field due next until
+// one is completed or an alerted key is pressed.
+//
+// Rules the procedures' loops rely on:
+// - A pass-through is completed without reading a key, so the last key is
+//   still the one that ended the previous accept (in this window or another).
+//   Reached by going back, it is completed with the key that went back.
+// - Going back follows the fields actually entered (a routine's jump leaves
+//   the fields in between out) and runs no routine of the field left.
+// - An alerted key completes the field being edited as Enter would and is
+//   recorded as the last key.
+// - The accept touches the cursor only while an entry field is edited, and
+//   leaves the current area on what was edited last (field, menu item, bar),
+//   which is where the next window opens.
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "screen/field_text.h"
+#include "screen/keys.h"
 #include "screen/window.h"
 
-int Window::accept() {
-  const int count = static_cast<int>(spec_.fields.size());
-  if (count == 0) return 0;
-  int f = next_ > 0 ? next_ : std::min(completed_ + 1, count);
-  completed_ = f;
-  next_ = 0;
-  return f;
+namespace {
+
+enum class Step { completed, back };
+
+struct Outcome {
+  Step step;
+  int key;             ///< the key that completed the field or went back
+  bool record = true;  ///< false: the last key stays what it was
+};
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool numeric_char(int code) {
+  return (code >= '0' && code <= '9') || code == '.' || code == '-' || code == 'e' || code == 'E';
 }
+
+bool all_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+}  // namespace
+
+struct WindowAccess {
+  Window& w;
+  Screen& screen;
+
+  int run();
+  Outcome run_field(int number, bool backwards, int back_key);
+  Outcome entry(const FieldSpec& f);
+  Outcome pause();
+  Outcome menu(const FieldSpec& f);
+  Outcome list(const FieldSpec& f);
+
+  void enter(int number);
+  int screen_row(int row) const { return w.top_ + row - 1; }
+  int screen_col(int col) const { return w.left_ + col - 1; }
+
+  /// Shows `width` cells at a screen position in the reverse of their colours.
+  void light(Window::Highlight& h, int row, int col, int width);
+  void unlight(Window::Highlight& h);
+};
+
+int WindowAccess::run() {
+  const int count = static_cast<int>(w.spec_.fields.size());
+  if (count == 0) return 0;
+  int f = w.next_ > 0 ? std::min(w.next_, count) : std::min(w.completed_ + 1, count);
+  w.next_ = 0;
+  enter(f);
+  bool backwards = false;
+  int back_key = 0;
+  for (;;) {
+    const Outcome out = run_field(f, backwards, back_key);
+    if (out.step == Step::back && w.visited_.size() > 1) {
+      w.visited_.pop_back();
+      f = w.visited_.back();
+      backwards = true;
+      back_key = out.key;
+      continue;
+    }
+    // Completed, or going back from the first field entered, which has
+    // nothing before it: the field itself is completed by that key.
+    w.completed_ = f;
+    if (out.record) screen.set_last_key(out.key);
+    return f;
+  }
+}
+
+void WindowAccess::enter(int number) {
+  auto& v = w.visited_;
+  const auto at = std::find(v.begin(), v.end(), number);
+  if (at == v.end())
+    v.push_back(number);
+  else
+    v.erase(at + 1, v.end());
+}
+
+Outcome WindowAccess::run_field(int number, bool backwards, int back_key) {
+  const FieldSpec& f = w.spec_.fields[static_cast<std::size_t>(number) - 1];
+  switch (f.kind) {
+    case FieldKind::entry:
+      if (edits(f)) return entry(f);
+      [[fallthrough]];
+    case FieldKind::pass_through:
+      return backwards ? Outcome{Step::completed, back_key} : Outcome{Step::completed, 0, false};
+    case FieldKind::pause:
+      return pause();
+    case FieldKind::menu:
+      return menu(f);
+    case FieldKind::list:
+      return list(f);
+  }
+  return {Step::completed, 0, false};
+}
+
+Outcome WindowAccess::entry(const FieldSpec& f) {
+  const int width = f.format.width;
+  const int row = screen_row(f.row), col = screen_col(f.col);
+  std::vector<Attr> normal(static_cast<std::size_t>(width)), editing(static_cast<std::size_t>(width));
+  for (int i = 0; i < width; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    normal[k] = f.attr ? *f.attr : (col + i <= kScreenCols ? screen.at(row, col + i).attr : Attr{0x07});
+    editing[k] = f.edit_attr ? *f.edit_attr : reverse(normal[k]);
+  }
+  std::string start = field_text(f.var, f.format);
+  start.resize(static_cast<std::size_t>(width), ' ');
+  if (f.upper) std::transform(start.begin(), start.end(), start.begin(), upper);
+  std::string text = start;
+  int pos = 0;
+  bool insert = f.insert;
+  const CursorState cursor_before = screen.cursor();
+  screen.set_current_area({row, col, 1, width});
+
+  auto draw = [&](const std::string& shown, const std::vector<Attr>& attrs) {
+    for (int i = 0; i < width; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      screen.write(row, col + i, std::string_view(&shown[k], 1), attrs[k]);
+    }
+  };
+  // Leaving the field: the variable's value in the normal colour, the cursor
+  // as it was before the field.
+  auto leave = [&](Step step, int key) {
+    if (step == Step::completed && text != start) {
+      std::string stored = text;
+      if (f.left_justify) {
+        const std::size_t lead = std::min(stored.find_first_not_of(' '), stored.size());
+        stored = stored.substr(lead) + std::string(lead, ' ');
+      }
+      store_field_text(f.var, f.format, stored);
+    }
+    std::string shown = field_text(f.var, f.format);
+    shown.resize(static_cast<std::size_t>(width), ' ');
+    draw(shown, normal);
+    if (cursor_before.visible)
+      screen.show_cursor(cursor_before.row, cursor_before.col);
+    else
+      screen.hide_cursor();
+    return Outcome{step, key};
+  };
+  auto type = [&](char c) {
+    if (f.upper) c = upper(c);
+    if (f.format.numeric() && !numeric_char(static_cast<unsigned char>(c))) return screen.beep();
+    if (pos >= width) return screen.beep();
+    if (insert) {
+      if (text.back() != ' ') return screen.beep();
+      text.insert(static_cast<std::size_t>(pos), 1, c);
+      text.pop_back();
+    } else {
+      text[static_cast<std::size_t>(pos)] = c;
+    }
+    ++pos;
+  };
+
+  for (;;) {
+    draw(text, editing);
+    screen.show_cursor(row, col + pos);
+    const int code = screen.read_key();
+    if (screen.alerted(code)) return leave(Step::completed, code);
+    switch (code) {
+      case key::Enter:
+      case key::Down:
+        return leave(Step::completed, code);
+      case key::Esc:
+        if (text == start) return leave(Step::back, code);
+        text = start;
+        pos = 0;
+        break;
+      case key::Up:
+        text = start;
+        return leave(Step::back, code);
+      case key::Backspace:
+        if (pos == 0) {
+          screen.beep();
+        } else {
+          text.erase(static_cast<std::size_t>(--pos), 1);
+          text.push_back(' ');
+        }
+        break;
+      case key::Del:
+        if (pos < width) {
+          text.erase(static_cast<std::size_t>(pos), 1);
+          text.push_back(' ');
+        }
+        break;
+      case key::Ins:
+        insert = !insert;
+        break;
+      case key::Left:
+        if (pos == 0)
+          screen.beep();
+        else
+          --pos;
+        break;
+      case key::Right:
+        if (pos >= width)
+          screen.beep();
+        else
+          ++pos;
+        break;
+      case key::Home:
+        pos = 0;
+        break;
+      case key::End:
+        pos = static_cast<int>(text.find_last_not_of(' ') + 1);  // npos + 1 == 0
+        break;
+      case key::Tab:
+        if (pos >= width)
+          screen.beep();
+        else
+          pos = std::min((pos / 8 + 1) * 8, width);
+        break;
+      case key::ShiftTab:
+        if (pos == 0)
+          screen.beep();
+        else
+          pos = (pos - 1) / 8 * 8;
+        break;
+      case key::CtrlHome:
+        text.assign(static_cast<std::size_t>(width), ' ');
+        pos = 0;
+        break;
+      case key::CtrlEnd:
+        text.replace(static_cast<std::size_t>(pos), std::string::npos,
+                     static_cast<std::size_t>(width - pos), ' ');
+        break;
+      case key::KpPlus:
+      case key::ShiftKpPlus:
+        type('+');
+        break;
+      case key::KpMinus:
+      case key::ShiftKpMinus:
+        type('-');
+        break;
+      default:
+        if (key::printable(code)) type(static_cast<char>(code));
+        break;
+    }
+  }
+}
+
+Outcome WindowAccess::pause() {
+  const int code = screen.read_key();
+  if (!screen.alerted(code) && (code == key::Esc || code == key::Up)) return {Step::back, code};
+  return {Step::completed, code};
+}
+
+void WindowAccess::light(Window::Highlight& h, int row, int col, int width) {
+  unlight(h);
+  if (row < 1 || row > kScreenRows) return;
+  h.row = row;
+  h.col = col;
+  for (int c = col; c < col + width && c <= kScreenCols; ++c) {
+    if (c < 1) continue;
+    h.under.push_back(screen.at(row, c));
+    screen.at(row, c).attr = reverse(screen.at(row, c).attr);
+  }
+}
+
+void WindowAccess::unlight(Window::Highlight& h) {
+  if (h.row == 0) return;
+  int c = std::max(h.col, 1);
+  for (const Cell& cell : h.under) screen.at(h.row, c++) = cell;
+  h = {};
+}
+
+Outcome WindowAccess::menu(const FieldSpec& f) {
+  unlight(w.lit_);  // an item chosen before: the highlight starts again on item 1
+  const int n = static_cast<int>(f.items.size());
+  std::vector<std::string> texts;
+  for (const auto& item : f.items) texts.push_back(to_cp437(item.text));
+  int h = 1;
+  auto choose = [&](int item, int code) {
+    w.choice_ = item;
+    return Outcome{Step::completed, code};
+  };
+  auto back = [&](int code) {
+    unlight(w.lit_);
+    w.choice_ = 0;
+    return Outcome{Step::back, code};
+  };
+
+  for (;;) {
+    if (n > 0) {
+      const MenuItem& item = f.items[static_cast<std::size_t>(h) - 1];
+      const int width = static_cast<int>(texts[static_cast<std::size_t>(h) - 1].size());
+      const int row = screen_row(item.row), col = screen_col(item.col);
+      if (w.lit_.row != row || w.lit_.col != col) light(w.lit_, row, col, width);
+      screen.set_current_area({row, col, 1, width});
+    }
+    const int code = screen.read_key();
+    if (screen.alerted(code)) return choose(0, code);
+    if (n == 0) {
+      if (code == key::Esc || code == key::Up) return back(code);
+      if (code == key::Enter) return choose(0, code);
+      continue;
+    }
+    const MenuItem& at = f.items[static_cast<std::size_t>(h) - 1];
+    switch (code) {
+      case key::Up:
+        if (h == 1) return back(code);
+        --h;
+        break;
+      case key::Down:
+        if (h == n) return choose(h, code);
+        ++h;
+        break;
+      case key::Left:
+      case key::Right: {
+        // The nearest item on the same row in that direction.
+        int best = 0;
+        for (int i = 1; i <= n; ++i) {
+          const MenuItem& it = f.items[static_cast<std::size_t>(i) - 1];
+          if (it.row != at.row || i == h) continue;
+          const bool side = code == key::Left ? it.col < at.col : it.col > at.col;
+          if (!side) continue;
+          if (best == 0 || std::abs(it.col - at.col) < std::abs(f.items[best - 1].col - at.col)) best = i;
+        }
+        if (best != 0) h = best;
+        break;
+      }
+      case key::Home:
+        h = 1;
+        break;
+      case key::End:
+        h = n;
+        break;
+      case key::Tab:
+        h = h % n + 1;
+        break;
+      case key::ShiftTab:
+        h = (h + n - 2) % n + 1;
+        break;
+      case key::Enter:
+        return choose(h, code);
+      case key::Esc:
+        return back(code);
+      default:
+        if (key::printable(code) && code != ' ') {
+          const char wanted = upper(static_cast<char>(code));
+          int found = 0;
+          for (int step = 1; step <= n && found == 0; ++step) {
+            const int i = (h - 1 + step) % n + 1;
+            const std::string& t = texts[static_cast<std::size_t>(i) - 1];
+            const std::size_t first = t.find_first_not_of(' ');
+            if (first != std::string::npos && upper(t[first]) == wanted) found = i;
+          }
+          if (found == 0)
+            screen.beep();
+          else
+            h = found;
+        }
+        break;
+    }
+  }
+}
+
+Outcome WindowAccess::list(const FieldSpec& f) {
+  const int rows = std::max(f.rows, 1), width = std::max(f.width, 1);
+  const int top = screen_row(f.row), col = screen_col(f.col);
+  auto blank = [&](int r) { return all_blank(screen.text(top + r - 1, col, width)); };
+  auto first_filled = [&](int from, int dir) {
+    for (int r = from; r >= 1 && r <= rows; r += dir)
+      if (!blank(r)) return r;
+    return 0;
+  };
+
+  int bar = std::clamp(w.bar_row_, 1, rows);
+  const bool empty_page = first_filled(1, 1) == 0;
+  if (blank(bar) && !empty_page) bar = first_filled(1, 1);
+  Window::Highlight shown;
+  // The bar leaves the list as it found it: the table scrolls and redraws
+  // rows in the colour already there.
+  auto finish = [&](Step step, int row, int code) {
+    unlight(shown);
+    w.bar_row_ = row;
+    screen.set_current_area({top + row - 1, col, 1, width});
+    return Outcome{step, code};
+  };
+
+  for (;;) {
+    if (!empty_page) light(shown, top + bar - 1, col, width);
+    screen.set_current_area({top + bar - 1, col, 1, width});
+    const int code = screen.read_key();
+    if (screen.alerted(code)) return finish(Step::completed, bar, code);
+    switch (code) {
+      case key::Up:
+      case key::Left:
+      case key::ShiftTab: {
+        const int r = first_filled(bar - 1, -1);
+        if (r != 0 && !empty_page)
+          bar = r;
+        else if (code == key::Up)
+          return finish(Step::completed, 1, code);
+        else
+          return finish(Step::back, bar, code);
+        break;
+      }
+      case key::Down:
+      case key::Right:
+      case key::Tab: {
+        const int r = first_filled(bar + 1, 1);
+        if (r != 0 && !empty_page)
+          bar = r;
+        else
+          return finish(Step::completed, rows, code);
+        break;
+      }
+      case key::Home:
+      case key::End: {
+        const int r = code == key::Home ? first_filled(1, 1) : first_filled(rows, -1);
+        if (r == 0) return finish(Step::completed, 1, code);
+        bar = r;
+        break;
+      }
+      case key::Enter:
+      case key::Backspace:
+      case key::PgUp:
+      case key::PgDn:
+      case key::Ins:
+      case key::Del:
+      case key::CtrlPgUp:
+      case key::CtrlPgDn:
+        return finish(Step::completed, bar, code);
+      case key::Esc:
+        return finish(Step::back, bar, code);
+      default:
+        if (code >= 32 && code <= 255) return finish(Step::completed, bar, code);
+        screen.beep();
+        break;
+    }
+  }
+}
+
+int Window::accept() { return WindowAccess{*this, screen_}.run(); }

@@ -1,0 +1,241 @@
+#include "screen/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "screen/headless.h"
+#include "screen/keys.h"
+#include "screen/program_end.h"
+
+namespace {
+
+struct Rig {
+  ScriptedKeyboard keys;
+  HeadlessDisplay display;
+  Screen screen{keys, display};
+};
+
+// The row on which `s` appears on the screen, 0 if nowhere.
+int find_row(const ScreenBuffer& buffer, const std::string& s) {
+  for (int r = 1; r <= kScreenRows; ++r) {
+    std::string line;
+    for (int c = 1; c <= kScreenCols; ++c) line.push_back(static_cast<char>(buffer.at(r, c).ch));
+    if (line.find(s) != std::string::npos) return r;
+  }
+  return 0;
+}
+
+TEST(Screen, WriteKeepsColourOnRequestAndLeavesCellsUnderCodeZero) {
+  Rig rig;
+  rig.screen.paint({3, 1, 1, 80}, 0x1E);
+  rig.screen.write(3, 2, std::string("ab\0d", 4), 0x70);
+  rig.screen.write(3, 10, "xy");
+  EXPECT_EQ(rig.screen.text(3, 1, 6), " ab d ");
+  EXPECT_EQ(rig.screen.at(3, 2).attr, 0x70);
+  EXPECT_EQ(rig.screen.at(3, 4).attr, 0x1E);  // under the code 0: untouched
+  EXPECT_EQ(rig.screen.at(3, 10).attr, 0x1E);
+  EXPECT_EQ(rig.screen.text(3, 10, 2), "xy");
+}
+
+TEST(Screen, DrawingIsClippedAtTheEdges) {
+  Rig rig;
+  rig.screen.write(25, 79, "abcd", 0x70);
+  rig.screen.write(0, 1, "zz", 0x70);
+  rig.screen.write(1, -1, "uvw", 0x70);
+  rig.screen.blank({24, 78, 5, 5});
+  rig.screen.paint({-2, -2, 4, 4}, 0x4F);
+  rig.screen.scroll({20, 70, 10, 20}, 2);
+  EXPECT_EQ(rig.screen.at(1, 1).ch, 'w');
+  EXPECT_EQ(rig.screen.at(1, 1).attr, 0x4F);
+  EXPECT_EQ(rig.screen.text(25, 78, 10), "   ");
+}
+
+TEST(Screen, ForcedColourReplacesColoursOfWritePaintAndBlank) {
+  Rig rig;
+  rig.screen.paint({1, 1, 1, 10}, 0x1E);
+  rig.screen.set_forced_colour(0x07);
+  rig.screen.write(1, 1, "a", 0x70);
+  rig.screen.paint({2, 1, 1, 1}, 0x70);
+  rig.screen.blank({1, 5, 1, 2});
+  rig.screen.drop_forced_colour();
+  rig.screen.blank({1, 8, 1, 1});
+  EXPECT_EQ(rig.screen.at(1, 1).attr, 0x07);
+  EXPECT_EQ(rig.screen.at(2, 1).attr, 0x07);
+  EXPECT_EQ(rig.screen.at(1, 5).attr, 0x07);
+  EXPECT_EQ(rig.screen.at(1, 8).attr, 0x1E);  // dropped: blank keeps the colour
+}
+
+TEST(Screen, BlankBecomesTheCurrentArea) {
+  Rig rig;
+  rig.screen.write(4, 3, "hello", 0x70);
+  rig.screen.blank({4, 4, 2, 3});
+  EXPECT_EQ(rig.screen.text(4, 3, 5), "h   o");
+  EXPECT_EQ(rig.screen.at(4, 4).attr, 0x70);
+  const Area& a = rig.screen.current_area();
+  EXPECT_EQ(a.row, 4);
+  EXPECT_EQ(a.col, 4);
+  EXPECT_EQ(a.rows, 2);
+  EXPECT_EQ(a.cols, 3);
+}
+
+TEST(Screen, ScrollMovesRowsAndBlanksTheFreedOnesKeepingTheirColours) {
+  struct Case {
+    int n;
+    std::string rows[4];
+  } cases[] = {
+      {1, {"BBB", "CCC", "DDD", "   "}},
+      {-1, {"   ", "AAA", "BBB", "CCC"}},
+      {3, {"DDD", "   ", "   ", "   "}},
+      {9, {"   ", "   ", "   ", "   "}},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    const char* lines[] = {"AAAx", "BBBx", "CCCx", "DDDx"};
+    for (int r = 0; r < 4; ++r) rig.screen.write(5 + r, 10, lines[r], 0x10 + r);
+    rig.screen.scroll({5, 10, 4, 3}, c.n);
+    for (int r = 0; r < 4; ++r) {
+      EXPECT_EQ(rig.screen.text(5 + r, 10, 3), c.rows[r]) << "n=" << c.n << " row " << r;
+      EXPECT_EQ(rig.screen.at(5 + r, 13).ch, 'x');  // outside the area
+    }
+    EXPECT_EQ(rig.display.scrolls, 1);
+    EXPECT_EQ(rig.display.last_scroll_n, c.n);
+    if (c.n == 1) {
+      EXPECT_EQ(rig.screen.at(5, 10).attr, 0x11);  // moved with its row
+      EXPECT_EQ(rig.screen.at(8, 10).attr, 0x13);  // freed: kept its colour
+    }
+  }
+}
+
+TEST(Screen, ReadKeyShowsTheScreenFirst) {
+  Rig rig;
+  rig.keys.add({'a'});
+  rig.screen.write(1, 1, "z", 0x70);
+  rig.screen.show_cursor(3, 4);
+  EXPECT_EQ(rig.screen.read_key(), 'a');
+  EXPECT_EQ(rig.display.presents, 1);
+  EXPECT_EQ(rig.display.last.at(1, 1).ch, 'z');
+  EXPECT_EQ(rig.display.last_cursor, (CursorState{true, 3, 4}));
+}
+
+// The stop box: which keys end the program, which close it, which beep.
+TEST(Screen, StopBoxKeys) {
+  struct Case {
+    std::vector<int> keys;
+    bool ends;
+    int beeps;
+  } cases[] = {
+      {{key::Esc}, true, 0},
+      {{key::CtrlEsc}, true, 0},
+      {{key::Enter}, false, 0},
+      {{key::CtrlEnter}, false, 0},
+      {{'x', key::Up, key::Enter}, false, 2},
+      {{'x', key::Esc}, true, 1},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    for (int k : c.keys) rig.keys.add(k);
+    rig.screen.write(12, 30, "under the box", 0x1E);
+    rig.screen.show_cursor(2, 2);
+    const ScreenBuffer before = rig.screen.buffer();
+    bool ended = false;
+    try {
+      rig.screen.stop("DISK FULL");
+    } catch (const ProgramEnd& e) {
+      ended = true;
+      EXPECT_EQ(e.status, 0);
+    }
+    EXPECT_EQ(ended, c.ends) << c.keys.front();
+    EXPECT_EQ(rig.display.beeps, c.beeps) << c.keys.front();
+    EXPECT_TRUE(rig.keys.empty());
+    if (!c.ends) {
+      EXPECT_TRUE(rig.screen.buffer().cells == before.cells);
+      EXPECT_EQ(rig.screen.cursor(), (CursorState{true, 2, 2}));
+    }
+  }
+}
+
+TEST(Screen, StopBoxShowsTitleMessageInApostrophesAndTheHelpLine) {
+  struct Case {
+    std::string message, shown;
+  } cases[] = {
+      {"CREATES DUPLICATE KEY", "'CREATES DUPLICATE KEY'"},
+      {"", "NO REASON GIVEN"},
+      {"      ", "NO REASON GIVEN"},
+      {std::string(46, 'M') + "XYZ", "'" + std::string(46, 'M') + "'"},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    bool seen = false;
+    rig.keys.add({std::function<void()>([&] {
+                    EXPECT_NE(find_row(rig.display.last, "Program Stop"), 0);
+                    EXPECT_NE(find_row(rig.display.last, c.shown), 0) << c.shown;
+                    EXPECT_EQ(find_row(rig.display.last, c.shown + "'"), 0);
+                    EXPECT_NE(find_row(rig.display.last, "Press Esc to quit program, Enter to continue"), 0);
+                    EXPECT_FALSE(rig.display.last_cursor.visible);
+                    seen = true;
+                  }),
+                  key::Enter});
+    rig.screen.stop(c.message);
+    EXPECT_TRUE(seen);
+  }
+}
+
+TEST(Screen, CtrlBreakAtAWaitShowsTheStopBoxThenTheWaitGoesOn) {
+  Rig rig;
+  bool seen = false;
+  rig.keys.add({key::CtrlBreak, std::function<void()>([&] {
+                  EXPECT_NE(find_row(rig.display.last, "'Ctrl-Break'"), 0);
+                  seen = true;
+                }),
+                key::Enter, 'q'});
+  EXPECT_EQ(rig.screen.read_key(), 'q');
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(find_row(rig.screen.buffer(), "Ctrl-Break"), 0);
+
+  Rig quit;
+  quit.keys.add({key::CtrlBreak, key::Esc, 'q'});
+  EXPECT_THROW(quit.screen.read_key(), ProgramEnd);
+}
+
+TEST(Screen, PeekKeyNeverHandsOnCtrlBreak) {
+  Rig rig;
+  rig.keys.add({key::CtrlBreak});
+  EXPECT_EQ(rig.screen.peek_key(), 0);
+}
+
+TEST(Screen, HaltShowsTheErrorWaitsForAKeyAndEndsWithAFailure) {
+  Rig rig;
+  bool seen = false;
+  rig.keys.add({std::function<void()>([&] {
+                  EXPECT_NE(find_row(rig.display.last, "Program Halt"), 0);
+                  EXPECT_NE(find_row(rig.display.last, "Error 90: DISK FULL"), 0);
+                  EXPECT_NE(find_row(rig.display.last, "Press any key to end the program"), 0);
+                  seen = true;
+                }),
+                'x', 'y'});
+  try {
+    rig.screen.halt(90, "DISK FULL");
+    FAIL() << "halt returned";
+  } catch (const ProgramEnd& e) {
+    EXPECT_NE(e.status, 0);
+    EXPECT_EQ(e.message, "90: DISK FULL");
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(rig.keys.keys_left(), 1u);
+}
+
+TEST(ScriptedKeyboard, ChecksRunAtTheWaitAndHideTheKeysBehindThem) {
+  int checks = 0;
+  ScriptedKeyboard keys{'a', std::function<void()>([&] { ++checks; }), 'b'};
+  EXPECT_EQ(keys.keys_left(), 2u);
+  EXPECT_EQ(keys.peek_key(), 'a');
+  EXPECT_EQ(keys.read_key(), 'a');
+  EXPECT_EQ(keys.peek_key(), 0);
+  EXPECT_EQ(keys.read_key(), 'b');
+  EXPECT_EQ(checks, 1);
+  EXPECT_EQ(keys.peek_key(), 0);
+  EXPECT_THROW(keys.read_key(), ScriptEnded);
+}
+
+}  // namespace
