@@ -1,5 +1,13 @@
 #include "screen/headless.h"
 
+// Out of line: built inline at every call site, the moves of a step holding a
+// key trip the compiler's maybe-uninitialized check on the other alternative.
+void ScriptedKeyboard::add(ScriptStep step) { steps_.push_back(std::move(step)); }
+
+void ScriptedKeyboard::add(std::initializer_list<ScriptStep> steps) {
+  for (const auto& s : steps) steps_.push_back(s);
+}
+
 std::size_t ScriptedKeyboard::keys_left() const {
   std::size_t n = 0;
   for (const auto& step : steps_)

@@ -23,10 +23,8 @@ class ScriptedKeyboard : public Keyboard {
  public:
   ScriptedKeyboard() = default;
   ScriptedKeyboard(std::initializer_list<ScriptStep> steps) : steps_(steps) {}
-  void add(ScriptStep step) { steps_.push_back(std::move(step)); }
-  void add(std::initializer_list<ScriptStep> steps) {
-    for (auto& s : steps) steps_.push_back(s);
-  }
+  void add(ScriptStep step);
+  void add(std::initializer_list<ScriptStep> steps);
   /// Each character of `text` as its key.
   void type(std::string_view text) {
     for (unsigned char c : text) steps_.push_back(static_cast<int>(c));
