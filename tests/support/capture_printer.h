@@ -1,5 +1,7 @@
 #pragma once
-/// A printer that keeps every byte it is sent, and can be told to fail.
+/// A printer that keeps every byte it is sent, and can be told to fail; and
+/// `visible`, which shows a printed stream with its control bytes as marks so
+/// that a failing comparison diffs line by line.
 
 #include <string>
 #include <string_view>
@@ -27,11 +29,36 @@ class CapturePrinter : public Printer {
     ++writes;
     return true;
   }
-  bool end(std::string* /*error*/) override { return true; }
+  bool end(std::string* error) override {
+    if (fail_end > 0) {
+      --fail_end;
+      *error = "PRINTER NOT READY";
+      return false;
+    }
+    ++ends;
+    return true;
+  }
 
   std::string out;  ///< everything written, in order
   int runs = 0;
   int writes = 0;
   int fail_begin = 0;   ///< the next n begin() calls fail
   int fail_writes = 0;  ///< the next n write() calls fail
+  int fail_end = 0;     ///< the next n end() calls fail
+  int ends = 0;         ///< runs ended
 };
+
+/// CR as "<CR>", LF as "<LF>" and a line break; every other byte as it is.
+inline std::string visible(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    if (c == '\r') {
+      out += "<CR>";
+    } else if (c == '\n') {
+      out += "<LF>\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}

@@ -1,0 +1,171 @@
+#include "reports/report.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A layout that does not fit its own lines is a fault of the program, found
+// the first time the report is made (every layout is made by its tests).
+[[noreturn]] void bad_layout(const char* why, int col) {
+  std::fprintf(stderr, "report layout: %s at column %d\n", why, col);
+  std::abort();
+}
+
+bool source_fits(const Format& f, const Source::Value& v) {
+  switch (f.kind) {
+    case FormatKind::text:
+      return std::holds_alternative<Source::TextView>(v);
+    case FormatKind::num4:
+      return std::holds_alternative<const std::int16_t*>(v);
+    case FormatKind::date8:
+      return std::holds_alternative<const Date*>(v) || std::holds_alternative<PageDate>(v);
+    case FormatKind::dec12:
+    case FormatKind::dec13:
+    case FormatKind::dec14:
+    case FormatKind::dec15:
+      return std::holds_alternative<const double*>(v);
+    case FormatKind::none:
+      return false;
+  }
+  return false;
+}
+
+std::string formatted(const Format& f, const Source::Value& v, Date page_date) {
+  switch (f.kind) {
+    case FormatKind::text: {
+      const auto& t = std::get<Source::TextView>(v);
+      return format_text(std::string_view(t.data, static_cast<std::size_t>(t.width)), f.width);
+    }
+    case FormatKind::num4:
+      return format_num4(*std::get<const std::int16_t*>(v));
+    case FormatKind::date8:
+      return format_date8(std::holds_alternative<PageDate>(v) ? page_date : *std::get<const Date*>(v));
+    default:
+      return format_decimal(*std::get<const double*>(v), f.width);
+  }
+}
+
+}  // namespace
+
+double unit_cost(double amount, double quantity) { return quantity == 0 ? 0 : round2(amount / quantity); }
+
+// ---------------------------------------------------------------------------
+
+Band::Band() : bytes_("\r") {}
+
+Band::Band(std::vector<Line> lines) : lines_(static_cast<int>(lines.size())) {
+  std::size_t i = 0;
+  while (i < lines.size() && lines[i].length == 0) {
+    bytes_ += '\n';
+    ++i;
+  }
+  if (i > 0) bytes_ += '\r';
+  while (i < lines.size()) {
+    const Line& l = lines[i++];
+    if (l.length > 80) bad_layout("line longer than 80", l.length);
+    const std::size_t start = bytes_.size();
+    bytes_.append(static_cast<std::size_t>(l.length), ' ');
+    for (const BandItem& item : l.items) {
+      const int width = item.format.kind == FormatKind::none ? static_cast<int>(item.text.size()) : item.format.width;
+      if (item.col < 1 || item.col + width - 1 > l.length) bad_layout("item beyond the line's length", item.col);
+      const std::size_t at = start + static_cast<std::size_t>(item.col - 1);
+      if (item.format.kind == FormatKind::none) {
+        bytes_.replace(at, item.text.size(), item.text);
+      } else {
+        const Source* src = std::get_if<Source>(&item.source);
+        if (src == nullptr || !source_fits(item.format, src->value())) bad_layout("field without a fitting source", item.col);
+        slots_.push_back({at, item.format, *src});
+      }
+    }
+    bytes_ += '\n';
+    while (i < lines.size() && lines[i].length == 0) {
+      bytes_ += '\n';
+      ++i;
+    }
+    bytes_ += '\r';
+  }
+  bytes_ += '\r';
+}
+
+const std::string& Band::fill(Date page_date) {
+  for (const Slot& s : slots_) {
+    const std::string v = formatted(s.format, s.source.value(), page_date);
+    std::memcpy(bytes_.data() + s.offset, v.data(), std::min(v.size(), static_cast<std::size_t>(s.format.width)));
+  }
+  return bytes_;
+}
+
+// ---------------------------------------------------------------------------
+
+Report::Report(Context& ctx, int body_length, Band page_header)
+    : ctx_(ctx),
+      body_(body_length),
+      header_(std::move(page_header)),
+      footer_({blank(), blank(), blank()}),
+      out_(ctx) {}
+
+void Report::date_page() { page_date = ctx_.clock.today(); }
+
+void Report::send(Band& band) { out_.put(band.fill(page_date)); }
+
+void Report::open() {
+  if (open_) return;
+  lines_ = 0;
+  open_ = true;
+  header();
+}
+
+void Report::header() {
+  send(header_);
+  lines_ = 0;
+}
+
+void Report::footer() {
+  const int k = (body_ == 0 || lines_ >= body_) ? 0 : body_ - lines_;
+  // Sent as single characters: the filler stands the footer at the same
+  // place on every page, full or not.
+  out_.put('\r');
+  for (int i = 0; i < k; ++i) out_.put('\n');
+  send(footer_);
+  lines_ += footer_.lines();
+}
+
+void Report::print(Band& band) {
+  if (!open_) open();
+  const std::string& bytes = band.fill(page_date);
+  const int n = band.lines();
+  if (body_ != 0 && lines_ + n > body_) {
+    footer();
+    header();
+  }
+  out_.put(bytes);
+  lines_ += n;
+}
+
+void Report::close() {
+  if (open_) footer();
+  open_ = false;
+  out_.finish();
+}
+
+bool Report::start(KeyedFile& file, KeyId key) {
+  send(single_cr_);
+  file.set(key);
+  date_page();
+  const bool more = read_ahead(file);
+  date_page();
+  open();
+  return more;
+}
+
+bool Report::advance(KeyedFile& file) {
+  date_page();
+  return read_ahead(file);
+}
+
+bool read_ahead(KeyedFile& file) {
+  file.next();
+  return file.error_code() == 0;
+}

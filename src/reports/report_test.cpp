@@ -1,0 +1,235 @@
+#include "reports/report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "screen/keys.h"
+#include "screen/program_end.h"
+#include "support/test_context.h"
+
+namespace {
+
+int line_feeds(std::string_view s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+bool on_screen(const Screen& screen, std::string_view text) {
+  for (int row = 1; row <= kScreenRows; ++row)
+    if (screen.text(row, 1, kScreenCols).find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST(Band, BytesFollowTheLinesBlankLinesAndCarriageReturns) {
+  struct Case {
+    const char* name;
+    std::vector<Line> lines;
+    const char* bytes;  // as visible() shows them
+  };
+  const Case cases[] = {
+      {"no lines: a single CR", {}, "<CR>"},
+      {"two printed lines", {line(3, {text(1, "abc")}), line(2, {text(1, "de")})}, "abc<LF>\n<CR>de<LF>\n<CR><CR>"},
+      {"the page footer", {blank(), blank(), blank()}, "<LF>\n<LF>\n<LF>\n<CR><CR>"},
+      {"blank then printed", {blank(), line(4, {text(3, "ab")})}, "<LF>\n<CR>  ab<LF>\n<CR><CR>"},
+      {"printed then blank", {line(2, {text(1, "ab")}), blank()}, "ab<LF>\n<LF>\n<CR><CR>"},
+      {"blank, two printed, blank",
+       {blank(), line(1, {text(1, "x")}), line(1, {text(1, "y")}), blank()},
+       "<LF>\n<CR>x<LF>\n<CR>y<LF>\n<LF>\n<CR><CR>"},
+      {"blank, printed, blank, printed",
+       {blank(), line(1, {text(1, "x")}), blank(), line(1, {text(1, "y")})},
+       "<LF>\n<CR>x<LF>\n<LF>\n<CR>y<LF>\n<CR><CR>"},
+      {"trailing blanks kept at the stored length", {line(6, {text(2, "ab")})}, " ab   <LF>\n<CR><CR>"},
+      {"a line with nothing on it is still sent", {line(3, {})}, "   <LF>\n<CR><CR>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Band band(c.lines);
+    EXPECT_EQ(visible(band.fill(0)), c.bytes);
+    EXPECT_EQ(band.lines(), static_cast<int>(c.lines.size()));
+    EXPECT_EQ(band.lines(), line_feeds(band.bytes()));
+  }
+  EXPECT_EQ(Band().lines(), 0);
+}
+
+TEST(Band, FieldsTakeTheirSourcesCurrentValuesInTheirFormats) {
+  Text<7> number("AB-1");
+  std::int16_t entry = 42;
+  Date day = 82537;  // 12/20/26
+  double amount = -2.5;
+  Total total;
+  total.add(1234.5);
+  Band band({line(79, {field(1, Format::Num4(), entry), field(7, Format::Date8(), day),
+                       field(17, Format::Text(7), number), text(26, "|"), field(27, Format::Dec12(), amount),
+                       field(39, Format::Dec14(), total), field(72, Format::Date8(), PageDate{})})});
+  // Columns 1-4, 7-14, 17-23, 26, 27-38, 39-52 and 72-79 of a 79-character line.
+  const std::string gap19(19, ' ');
+  EXPECT_EQ(band.fill(82538), "  42  12/20/26  AB-1     |       2.50-      1234.50 " + gap19 + "12/21/26\n\r\r");
+  entry = 7;
+  number = "X";
+  amount = 1e9;
+  EXPECT_EQ(band.fill(0), "   7  12/20/26  X        |************      1234.50 " + gap19 + "  /  /  \n\r\r");
+}
+
+TEST(Total, HoldsTwoDecimalsAfterEveryAdditionAndDivisionByZeroIsZero) {
+  Total t;
+  t.add(0.005);
+  EXPECT_EQ(t.value(), 0.01);
+  t.add(0.004);  // 0.014 rounds back to 0.01
+  EXPECT_EQ(t.value(), 0.01);
+  t.add(-0.01);
+  EXPECT_EQ(t.value(), 0.0);
+
+  EXPECT_EQ(unit_cost(12.5, 0), 0.0);
+  EXPECT_EQ(unit_cost(0, 0), 0.0);
+  EXPECT_EQ(unit_cost(10, 3), 3.33);
+  EXPECT_EQ(unit_cost(-10, 6), -1.67);
+}
+
+// A small page for the paging cases: 8 header lines, the dated one first.
+Band test_header() {
+  return Band({blank(), blank(), blank(), line(20, {text(1, "HEAD"), field(13, Format::Date8(), PageDate{})}),
+               blank(), line(4, {text(1, "COLS")}), line(4, {text(1, "MORE")}), line(3, {text(1, "===")})});
+}
+
+struct ReportFixture : testing::Test {
+  TestContext t;
+  Band header = test_header();
+  std::string H() { return Band(test_header()).fill(kTestToday); }
+  const std::string F = "\n\n\n\r\r";
+};
+
+TEST_F(ReportFixture, TwentySevenTwoLineBandsFillAPageAndTheTwentyEighthStartsTheNext) {
+  Band detail({line(2, {text(1, "d1")}), line(2, {text(1, "d2")})});
+  const std::string D = "d1\n\rd2\n\r\r";
+  {
+    Report r(t.ctx, 55, header);
+    r.date_page();
+    r.open();
+    for (int i = 0; i < 27; ++i) r.print(detail);
+    EXPECT_EQ(r.line_counter(), 54);
+    r.print(detail);
+    r.close();
+  }
+  std::string expected = H();
+  for (int i = 0; i < 27; ++i) expected += D;
+  expected += "\r" + std::string(1, '\n') + F;  // one filler line feed
+  expected += H() + D + "\r" + std::string(53, '\n') + F;
+  EXPECT_EQ(visible(t.printer.out), visible(expected));
+  EXPECT_EQ(line_feeds(t.printer.out), 2 * 66);
+}
+
+TEST_F(ReportFixture, ABandThatFillsTheBodyExactlyStaysAndSingleCarriageReturnsNeverPage) {
+  Band five({line(1, {text(1, "1")}), line(1, {text(1, "2")}), line(1, {text(1, "3")}), line(1, {text(1, "4")}),
+             line(1, {text(1, "5")})});
+  Band one({line(1, {text(1, "x")})});
+  Band cr;
+  {
+    Report r(t.ctx, 55, header);
+    r.date_page();
+    for (int i = 0; i < 11; ++i) r.print(five);  // opens on the first print
+    EXPECT_EQ(r.line_counter(), 55);
+    r.print(cr);
+    EXPECT_EQ(r.line_counter(), 55);
+    r.print(one);
+    EXPECT_EQ(r.line_counter(), 1);
+    r.close();
+  }
+  std::string expected = H();
+  for (int i = 0; i < 11; ++i) expected += "1\n\r2\n\r3\n\r4\n\r5\n\r\r";
+  expected += "\r";                 // the single CR band, on the full page
+  expected += "\r" + F;             // no filler: the page is full
+  expected += H() + "x\n\r\r" + "\r" + std::string(54, '\n') + F;
+  EXPECT_EQ(visible(t.printer.out), visible(expected));
+}
+
+TEST_F(ReportFixture, EveryPageIsSixtySixLinesWhateverTheBandsAndTheBody) {
+  for (int body : {55, 54}) {
+    for (int n : {1, 2, 3, 4}) {
+      SCOPED_TRACE("body " + std::to_string(body) + ", bands of " + std::to_string(n));
+      t.printer.out.clear();
+      std::vector<Line> lines(static_cast<std::size_t>(n), line(1, {text(1, "x")}));
+      Band band(lines);
+      Band head = body == 55 ? test_header() : Band({blank(), blank(), blank(), line(1, {}), blank(), line(1, {}),
+                                                     line(1, {}), line(1, {}), line(1, {})});
+      Report r(t.ctx, body, head);
+      r.open();
+      for (int i = 0; i < 100; ++i) r.print(band);
+      r.close();
+      EXPECT_EQ(line_feeds(t.printer.out) % 66, 0);
+    }
+  }
+}
+
+TEST_F(ReportFixture, ARunIsOnePrinterRunSentInLargeBlocks) {
+  Band detail({line(80, {text(1, "x")})});
+  {
+    Report r(t.ctx, 55, header);
+    r.open();
+    for (int i = 0; i < 10000; ++i) r.print(detail);
+    r.close();
+  }
+  EXPECT_EQ(t.printer.runs, 1);
+  EXPECT_EQ(t.printer.ends, 1);
+  EXPECT_LE(t.printer.writes, static_cast<int>(t.printer.out.size() / PrintStream::kBlock) + 1);
+  EXPECT_EQ(line_feeds(t.printer.out) % 66, 0);
+}
+
+TEST_F(ReportFixture, PrinterFaultRetryResendsTheBlock) {
+  t.printer.fail_writes = 1;
+  t.keys.add({[&] { EXPECT_TRUE(on_screen(t.ctx.screen, "Printer error")); }, 'x', 'r'});
+  {
+    Report r(t.ctx, 55, header);
+    r.date_page();
+    r.open();
+    r.close();
+  }
+  EXPECT_EQ(t.printer.out, H() + "\r" + std::string(55, '\n') + F);
+  EXPECT_EQ(t.display.beeps, 1);  // the stray key
+  EXPECT_FALSE(on_screen(t.ctx.screen, "Printer error"));
+}
+
+TEST_F(ReportFixture, PrinterFaultIgnoreDropsTheBlockAndGoesOn) {
+  t.printer.fail_writes = 1;
+  t.keys.add({'i'});
+  Band detail({line(80, {text(1, "x")})});
+  {
+    Report r(t.ctx, 55, header);
+    r.open();
+    for (int i = 0; i < 2000; ++i) r.print(detail);  // more than one block
+    r.close();
+  }
+  EXPECT_GT(t.printer.writes, 0);
+  EXPECT_GT(t.printer.out.size(), 0u);
+  EXPECT_LT(t.printer.out.size(), PrintStream::kBlock * 2);
+  EXPECT_EQ(t.printer.ends, 1);
+}
+
+TEST_F(ReportFixture, PrinterThatCannotBeReachedIgnoredDropsTheRunWithOnePrompt) {
+  t.printer.fail_begin = 1;
+  t.keys.add({'I'});
+  {
+    Report r(t.ctx, 55, header);
+    r.open();
+    r.close();
+  }
+  EXPECT_EQ(t.printer.out, "");
+  EXPECT_EQ(t.printer.ends, 0);
+  EXPECT_TRUE(t.keys.empty());
+}
+
+TEST_F(ReportFixture, PrinterFaultAbortEndsTheProgram) {
+  for (int answer : {int{'a'}, int{'A'}, key::Esc, key::CtrlEsc}) {
+    TestContext u;
+    u.printer.fail_end = 1;
+    u.keys.add({answer});
+    try {
+      Report r(u.ctx, 55, header);
+      r.open();
+      r.close();
+      ADD_FAILURE() << "no abort";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.status, 4);
+      EXPECT_EQ(end.message, "printer: PRINTER NOT READY");
+    }
+  }
+}
+
+}  // namespace
