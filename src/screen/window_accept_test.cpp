@@ -1,0 +1,515 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "screen/headless.h"
+#include "screen/keys.h"
+#include "screen/window.h"
+
+namespace {
+
+struct Rig {
+  ScriptedKeyboard keys;
+  HeadlessDisplay display;
+  Screen screen{keys, display};
+
+  void press(const std::vector<int>& codes) {
+    for (int c : codes) keys.add(c);
+  }
+  void check(std::function<void()> f) { keys.add(ScriptStep(std::move(f))); }
+};
+
+FieldSpec pass_through() { return FieldSpec{}; }
+FieldSpec pause() { return FieldSpec{.kind = FieldKind::pause}; }
+template <std::size_t N>
+FieldSpec text_entry(int row, Text<N>& var) {
+  return FieldSpec{.kind = FieldKind::entry, .row = row, .col = 5, .var = bind(var),
+                   .format = Format::Text(static_cast<int>(N)), .attr = 0x1E};
+}
+
+// ---------------------------------------------------------------------------
+// Which field an accept starts on, going back, pass-throughs.
+
+TEST(Accept, PassThroughCompletesAtOnceKeepingTheLastKeyOfTheWindowBefore) {
+  Rig rig;
+  WindowSpec spec{10, 40, 0x07};
+  spec.fields = {pass_through(), pass_through()};
+  Window w(rig.screen, spec);
+  rig.screen.set_last_key(key::Esc);  // as a window closed by Esc leaves it
+  EXPECT_EQ(w.accept(), 1);
+  EXPECT_EQ(rig.screen.last_key(), key::Esc);
+  EXPECT_EQ(w.accept(), 2);
+  EXPECT_EQ(w.field(), 2);
+  EXPECT_EQ(w.accept(), 2);  // past the last field: the last field again
+  EXPECT_EQ(rig.display.presents, 0);  // no key was read
+}
+
+TEST(Accept, StartsOnTheSelectedFieldElseAfterTheLastCompleted) {
+  Rig rig;
+  Text<4> a, b, c;
+  WindowSpec spec{10, 40, 0x07};
+  spec.fields = {pass_through(), text_entry(2, a), text_entry(3, b), text_entry(4, c)};
+  Window w(rig.screen, spec);
+  rig.press({key::Enter, key::Down, key::Enter});
+  EXPECT_EQ(w.accept(), 1);
+  EXPECT_EQ(w.accept(), 2);
+  w.select(4);
+  EXPECT_EQ(w.accept(), 4);
+  EXPECT_EQ(rig.screen.last_key(), key::Down);
+  EXPECT_EQ(w.accept(), 4);
+  EXPECT_EQ(rig.screen.last_key(), key::Enter);
+}
+
+// Going back follows the fields entered: the field a routine jumped over is
+// skipped, and backing onto a pass-through completes it with the key.
+TEST(Accept, GoingBackVisitsOnlyFieldsEnteredAndCompletesAPassThrough) {
+  struct Case {
+    int back_key;
+  } cases[] = {{key::Esc}, {key::Up}};
+  for (const Case& c : cases) {
+    Rig rig;
+    Text<4> a("a"), b("b"), d("d");
+    WindowSpec spec{10, 40, 0x07};
+    spec.fields = {pass_through(), text_entry(2, a), pass_through(), text_entry(4, b), text_entry(5, d)};
+    Window w(rig.screen, spec);
+    EXPECT_EQ(w.accept(), 1);
+    rig.press({key::Enter});
+    EXPECT_EQ(w.accept(), 2);
+    w.select(4);  // a routine jumps over field 3
+    rig.press({key::Enter});
+    EXPECT_EQ(w.accept(), 4);
+    // On field 5, back twice: to 4, then to 2 (not 3), then onto 1.
+    rig.press({c.back_key});
+    rig.check([&] { EXPECT_EQ(rig.screen.current_area().row, w.top() + 3); });
+    rig.press({c.back_key});
+    rig.check([&] { EXPECT_EQ(rig.screen.current_area().row, w.top() + 1); });
+    rig.press({c.back_key});
+    EXPECT_EQ(w.accept(), 1);
+    EXPECT_EQ(rig.screen.last_key(), c.back_key);
+    EXPECT_TRUE(rig.keys.empty());
+    // Forward again: field 2 is due and the list starts over from field 1.
+    rig.press({key::Enter});
+    EXPECT_EQ(w.accept(), 2);
+    EXPECT_EQ(w.accept(), 3);  // the pass-through after field 2
+  }
+}
+
+TEST(Accept, BackingOntoAPassThroughInTheMiddleCompletesIt) {
+  Rig rig;
+  Text<4> a, b;
+  WindowSpec spec{10, 40, 0x07};
+  spec.fields = {pass_through(), text_entry(2, a), pass_through(), text_entry(4, b)};
+  Window w(rig.screen, spec);
+  w.select(3);
+  EXPECT_EQ(w.accept(), 3);
+  rig.press({key::Esc});
+  EXPECT_EQ(w.accept(), 3);  // back from 4 onto the look-up trigger at 3
+  EXPECT_EQ(rig.screen.last_key(), key::Esc);
+}
+
+TEST(Accept, PauseCompletesWithAnyKeyButEscAndUpGoBack) {
+  struct Case {
+    int key;
+    int field;
+  } cases[] = {{key::Enter, 2}, {'x', 2}, {key::F(1), 2}, {key::Esc, 1}, {key::Up, 1}, {key::CtrlEsc, 2}};
+  for (const Case& c : cases) {
+    Rig rig;
+    WindowSpec spec{10, 40, 0x07};
+    spec.fields = {pass_through(), pause()};
+    Window w(rig.screen, spec);
+    w.accept();
+    rig.screen.alert(key::CtrlEsc);
+    rig.press({c.key});
+    EXPECT_EQ(w.accept(), c.field) << c.key;
+    EXPECT_EQ(rig.screen.last_key(), c.key);
+  }
+}
+
+TEST(Accept, GoingBackFromTheOnlyFieldEnteredCompletesIt) {
+  Rig rig;
+  WindowSpec spec{10, 40, 0x07};
+  spec.fields = {pause()};
+  Window w(rig.screen, spec);
+  rig.press({key::Esc});
+  EXPECT_EQ(w.accept(), 1);
+  EXPECT_EQ(rig.screen.last_key(), key::Esc);
+}
+
+// ---------------------------------------------------------------------------
+// Entry fields.
+
+struct EditCase {
+  const char* name;
+  std::string initial;
+  std::vector<int> keys;
+  std::string stored;  // the variable afterwards, trailing blanks dropped
+  int beeps = 0;
+  bool insert = false, upper = false, left_justify = false;
+  int field = 2;  // 1 when the keys go back
+  int last_key = key::Enter;
+};
+
+TEST(EntryField, EditingKeys) {
+  using namespace key;
+  const EditCase cases[] = {
+      {"overwrite", "abc", {'X', 'Y', Enter}, "XYc"},
+      {"insert", "abc", {'X', 'Y', Enter}, "XYabc", 0, true},
+      {"insert refused when the last position is taken", "abcdefghij", {'X', Enter}, "abcdefghij", 1, true},
+      {"insert mode types into the last blank", "abcdefghi", {End, 'X', Enter}, "abcdefghiX", 0, true},
+      {"Ins switches to inserting", "abc", {Ins, 'X', Enter}, "Xabc"},
+      {"Ins switches to overwriting", "abc", {Ins, 'X', Enter}, "Xbc", 0, true},
+      {"typing past the end beeps", "abcdefghij", {End, 'X', Enter}, "abcdefghij", 1},
+      {"End goes after the last non-blank", "ab d", {End, 'e', Enter}, "ab de"},
+      {"End in a blank field goes to the start", "", {Right, End, 'e', Enter}, "e"},
+      {"Home", "abc", {End, Home, 'Z', Enter}, "Zbc"},
+      {"Left, Right", "abc", {Right, Right, Left, 'X', Enter}, "aXc"},
+      {"Left at the first position beeps", "abc", {Left, 'X', Enter}, "Xbc", 1},
+      {"Right at the end beeps", "abc", {End, Right, Right, Right, Right, Right, Right, Right, Right, Enter},
+       "abc", 1},
+      {"Backspace deletes left of the cursor", "abcd", {Right, Right, Backspace, Enter}, "acd"},
+      {"Backspace at the first position beeps", "abc", {Backspace, Enter}, "abc", 1},
+      {"Del deletes at the cursor", "abcd", {Right, Del, Enter}, "acd"},
+      {"Tab to the next multiple of 8", "abc", {Tab, 'X', Enter}, "abc     X"},
+      {"Tab stops at the end of the field, then beeps", "abc", {Tab, Tab, Tab, Enter}, "abc", 1},
+      {"Shift+Tab to the previous multiple of 8", "abcdefghij", {End, ShiftTab, 'X', Enter}, "abcdefghXj"},
+      {"Shift+Tab from inside the first 8", "abc", {Right, Right, ShiftTab, 'X', Enter}, "Xbc"},
+      {"Ctrl+Home blanks the field", "abc", {End, CtrlHome, 'Q', Enter}, "Q"},
+      {"Ctrl+End blanks from the cursor", "abcdef", {Right, Right, CtrlEnd, Enter}, "ab"},
+      {"keypad + and - type characters", "", {KpPlus, KpMinus, ShiftKpPlus, ShiftKpMinus, Enter}, "+-+-"},
+      {"Down completes like Enter", "abc", {'Z', Down}, "Zbc", 0, false, false, false, 2, Down},
+      {"upper case shows and types capitals", "abc", {End, 'd', Enter}, "ABCD", 0, false, true},
+      {"upper case, unchanged: the variable is left alone", "abc", {Enter}, "abc", 0, false, true},
+      {"left-justified", "", {' ', ' ', 'a', Enter}, "a", 0, false, false, true},
+      {"not left-justified keeps leading blanks", "", {' ', ' ', 'a', Enter}, "  a"},
+      {"Esc on a changed text restores it and stays", "abc", {'X', Esc, Enter}, "abc"},
+      {"Esc, then Esc goes back", "abc", {'X', Esc, Esc}, "abc", 0, false, false, false, 1, Esc},
+      {"Up restores and goes back", "abc", {'X', Up}, "abc", 0, false, false, false, 1, Up},
+      {"an alerted key stores the text", "abc", {'X', CtrlEsc}, "Xbc", 0, false, false, false, 2, CtrlEsc},
+      {"other keys are ignored", "abc", {F(3), PgDn, CtrlLeft, 'X', Enter}, "Xbc"},
+  };
+  for (const EditCase& c : cases) {
+    Rig rig;
+    Text<10> var(c.initial);
+    FieldSpec field = text_entry(3, var);
+    field.insert = c.insert;
+    field.upper = c.upper;
+    field.left_justify = c.left_justify;
+    WindowSpec spec{10, 40, 0x07};
+    spec.fields = {pass_through(), field};
+    Window w(rig.screen, spec);
+    w.accept();
+    rig.screen.alert(key::CtrlEsc);
+    rig.press(c.keys);
+    EXPECT_EQ(w.accept(), c.field) << c.name;
+    EXPECT_EQ(rig.screen.last_key(), c.last_key) << c.name;
+    EXPECT_EQ(std::string(var.trimmed()), c.stored) << c.name;
+    EXPECT_EQ(rig.display.beeps, c.beeps) << c.name;
+    EXPECT_TRUE(rig.keys.empty()) << c.name;
+  }
+}
+
+struct NumberCase {
+  const char* name;
+  double initial;
+  std::vector<int> keys;
+  double stored;
+  int beeps = 0;
+};
+
+TEST(EntryField, NumericFieldsTakeOnlyNumberCharacters) {
+  using namespace key;
+  const NumberCase cases[] = {
+      {"unchanged text leaves the stored value unrounded", 2.675, {Enter}, 2.675},
+      {"typed over", 2.675, {CtrlHome, '1', '2', '.', '5', Enter}, 12.5},
+      {"a letter beeps and is not taken", 0, {CtrlHome, '4', 'a', '2', Enter}, 42, 1},
+      {"an exponent", 0, {CtrlHome, '1', 'e', '2', Enter}, 100},
+      {"a minus typed in front", 0, {CtrlHome, '-', '3', Enter}, -3},
+      {"keypad minus", 0, {CtrlHome, KpMinus, '3', Enter}, -3},
+      {"keypad plus is no number character", 0, {CtrlHome, KpPlus, '3', Enter}, 3, 1},
+      {"the sign position taken refuses inserting", -1, {'5', Enter}, -1, 1},
+      {"not a number stores 0", 7, {CtrlHome, '1', '-', '-', Enter}, 0},
+      {"blanked stores 0", 7, {CtrlHome, Enter}, 0},
+  };
+  for (const NumberCase& c : cases) {
+    Rig rig;
+    double var = c.initial;
+    WindowSpec spec{10, 40, 0x07};
+    spec.fields = {pass_through(), FieldSpec{.kind = FieldKind::entry, .row = 2, .col = 3, .var = bind(var),
+                                             .format = Format::Dec12(), .insert = true}};
+    Window w(rig.screen, spec);
+    w.accept();
+    rig.press(c.keys);
+    EXPECT_EQ(w.accept(), 2) << c.name;
+    EXPECT_EQ(var, c.stored) << c.name;
+    EXPECT_EQ(rig.display.beeps, c.beeps) << c.name;
+  }
+}
+
+TEST(EntryField, WholeNumbersAndDatesAreReadBackSafely) {
+  Rig rig;
+  std::int16_t entry = 5, big = 0;
+  Date day = 0;
+  WindowSpec spec{10, 40, 0x07};
+  spec.fields = {
+      pass_through(),
+      FieldSpec{.kind = FieldKind::entry, .row = 2, .col = 3, .var = bind(entry), .format = Format::Num4()},
+      FieldSpec{.kind = FieldKind::entry, .row = 3, .col = 3, .var = bind(day), .format = Format::Date8()},
+      FieldSpec{.kind = FieldKind::entry, .row = 4, .col = 3, .var = bind(big), .format = Format::Num4()},
+  };
+  Window w(rig.screen, spec);
+  w.accept();
+  rig.press({key::CtrlHome, '1', '2', '3', key::Enter});
+  rig.press({key::CtrlHome, '/', '0', '1', '0', '5', '9', '0', key::Enter});
+  rig.press({key::CtrlHome, '1', 'e', '9', key::Enter});  // far past what the number holds
+  EXPECT_EQ(w.accept(), 2);
+  EXPECT_EQ(w.accept(), 3);
+  EXPECT_EQ(w.accept(), 4);
+  EXPECT_EQ(entry, 123);
+  EXPECT_EQ(format_date8(day), " 1/05/90");
+  EXPECT_EQ(big, 32767);
+  EXPECT_EQ(rig.display.beeps, 1);  // the "/"
+  EXPECT_EQ(w.text(2, 3, 4), " 123");
+  EXPECT_EQ(w.text(4, 3, 4), "****");
+}
+
+TEST(EntryField, EditedInTheEditColourWithTheCursorThenShownNormallyAgain) {
+  Rig rig;
+  Text<6> name("ab");
+  Text<3> other("x");
+  WindowSpec spec{10, 40, 0x07};
+  spec.painted = {{2, 1, 1, 40, 0x1E}};
+  spec.fields = {pass_through(),
+                 FieldSpec{.kind = FieldKind::entry, .row = 2, .col = 5, .var = bind(name), .format = Format::Text(6)},
+                 FieldSpec{.kind = FieldKind::entry, .row = 3, .col = 5, .var = bind(other), .format = Format::Text(3),
+                           .attr = 0x2F, .edit_attr = 0x4E}};
+  Window w(rig.screen, spec);
+  w.accept();
+  const int row = w.top() + 1, col = w.left() + 4;
+  rig.press({key::End});
+  rig.check([&] {
+    const Area& a = rig.screen.current_area();
+    EXPECT_EQ(a.row, row);
+    EXPECT_EQ(a.col, col);
+    EXPECT_EQ(a.cols, 6);
+    EXPECT_EQ(rig.display.last.at(row, col + 5).attr, reverse(0x1E));  // the colour there, reversed
+    EXPECT_EQ(rig.display.last_cursor, (CursorState{true, row, col + 2}));
+  });
+  rig.press({'c', key::Enter});
+  rig.check([&] { EXPECT_EQ(rig.display.last.at(row + 1, col).attr, 0x4E); });
+  rig.press({key::Enter});
+  EXPECT_EQ(w.accept(), 2);
+  EXPECT_EQ(w.text(2, 5, 6), "abc   ");
+  EXPECT_EQ(w.cell(2, 10).attr, 0x1E);
+  EXPECT_FALSE(rig.screen.cursor().visible);
+  rig.screen.show_cursor(1, 1);
+  EXPECT_EQ(w.accept(), 3);
+  EXPECT_EQ(w.cell(3, 5).attr, 0x2F);
+  EXPECT_EQ(rig.screen.cursor(), (CursorState{true, 1, 1}));
+}
+
+// ---------------------------------------------------------------------------
+// Menu fields.
+
+WindowSpec menu_window() {
+  WindowSpec spec{21, 38, on(light_grey, blue)};
+  spec.painted = {{5, 5, 12, 29, on(black, light_grey)}};
+  spec.fields = {pass_through(), FieldSpec{.kind = FieldKind::menu,
+                                           .items = {{6, 12, " Transactions "},
+                                                     {8, 13, " Cost Items "},
+                                                     {10, 13, " Group Items "},
+                                                     {12, 15, " Reports "},
+                                                     {14, 9, " Reset Period Costs "},
+                                                     {16, 16, " Quit "}}}};
+  return spec;
+}
+
+struct MenuCase {
+  std::vector<int> keys;
+  int field, choice, last_key, beeps = 0;
+};
+
+TEST(MenuField, Keys) {
+  using namespace key;
+  const MenuCase cases[] = {
+      {{Enter}, 2, 1, Enter},
+      {{Down, Down, Enter}, 2, 3, Enter},
+      {{Down, Down, Down, Down, Down, Down}, 2, 6, Down},  // Down on the bottom item chooses it
+      {{Up}, 1, 0, Up},                                    // Up on the top item leaves backwards
+      {{Down, Up, Up}, 1, 0, Up},
+      {{Esc}, 1, 0, Esc},
+      {{Down, Down, Esc}, 1, 0, Esc},
+      {{'g', Enter}, 2, 3, Enter},
+      {{'g', 'r', Enter}, 2, 4, Enter},
+      {{'g', 'r', 'r', Enter}, 2, 5, Enter},
+      {{'g', 'r', 'r', 'R', Enter}, 2, 4, Enter},  // round past the end, capitals alike
+      {{'Q', Enter}, 2, 6, Enter},
+      {{'x', Enter}, 2, 1, Enter, 1},
+      {{'t', Enter}, 2, 1, Enter},  // the only match is the highlighted item: found going round
+      {{Tab, Tab, Enter}, 2, 3, Enter},
+      {{Tab, Tab, Tab, Tab, Tab, Tab, Enter}, 2, 1, Enter},
+      {{ShiftTab, Enter}, 2, 6, Enter},
+      {{End, Enter}, 2, 6, Enter},
+      {{End, Home, Enter}, 2, 1, Enter},
+      {{Right, Left, Enter}, 2, 1, Enter},  // one item per row: the highlight stays
+      {{F(1), PgDn, Backspace, Enter}, 2, 1, Enter},
+      {{Down, CtrlEnter}, 2, 0, CtrlEnter},
+      {{CtrlEsc}, 2, 0, CtrlEsc},
+  };
+  for (const MenuCase& c : cases) {
+    Rig rig;
+    Window w(rig.screen, menu_window());
+    rig.screen.alert(key::CtrlEsc);
+    rig.screen.alert(key::CtrlEnter);
+    EXPECT_EQ(w.accept(), 1);
+    rig.press(c.keys);
+    EXPECT_EQ(w.accept(), c.field) << c.keys.front() << " (" << c.keys.size() << " keys)";
+    if (c.field == 2) {
+      EXPECT_EQ(w.choice(), c.choice) << c.keys.front() << " (" << c.keys.size() << " keys)";
+    }
+    EXPECT_EQ(rig.screen.last_key(), c.last_key) << c.keys.front() << " (" << c.keys.size() << " keys)";
+    EXPECT_EQ(rig.display.beeps, c.beeps) << c.keys.front();
+    EXPECT_TRUE(rig.keys.empty());
+  }
+}
+
+TEST(MenuField, HighlightIsTheCurrentAreaStaysWhileChosenAndStartsOnItem1AtReentry) {
+  Rig rig;
+  Window w(rig.screen, menu_window());
+  const Attr panel = on(black, light_grey);
+  auto item_attr = [&](int row, int col) { return rig.display.last.at(w.top() + row - 1, w.left() + col - 1).attr; };
+  w.accept();
+  rig.check([&] {
+    EXPECT_EQ(item_attr(6, 12), reverse(panel));
+    EXPECT_EQ(item_attr(6, 25), reverse(panel));
+    EXPECT_EQ(item_attr(6, 26), panel);
+    const Area& a = rig.screen.current_area();
+    EXPECT_EQ(a.row, w.top() + 5);
+    EXPECT_EQ(a.col, w.left() + 11);
+    EXPECT_EQ(a.cols, 14);
+  });
+  rig.press({'g'});
+  rig.check([&] {
+    EXPECT_EQ(item_attr(6, 12), panel);
+    EXPECT_EQ(item_attr(10, 13), reverse(panel));
+    EXPECT_EQ(rig.screen.current_area().row, w.top() + 9);
+  });
+  rig.press({key::Enter});
+  EXPECT_EQ(w.accept(), 2);
+  EXPECT_EQ(w.choice(), 3);
+  // While the chosen procedure runs, its item stays lit and its window opens
+  // below the item.
+  EXPECT_EQ(w.cell(10, 13).attr, reverse(panel));
+  {
+    Window called(rig.screen, {5, 10, 0x4F});
+    EXPECT_EQ(called.top(), w.top() + 10);
+    EXPECT_EQ(called.left(), w.left() + 12 + 13);
+  }
+  rig.check([&] {
+    EXPECT_EQ(item_attr(10, 13), panel);
+    EXPECT_EQ(item_attr(6, 12), reverse(panel));
+  });
+  rig.press({key::Esc});
+  EXPECT_EQ(w.accept(), 1);  // resumed on the menu, the last field
+  EXPECT_EQ(w.cell(6, 12).attr, panel);
+  EXPECT_EQ(w.cell(10, 13).attr, panel);
+}
+
+// ---------------------------------------------------------------------------
+// The list field.
+
+// A table-like window: a sentinel, then a list of 5 rows, 3 of them filled.
+struct ListRig : Rig {
+  static constexpr Attr kList = 0x70;
+  std::unique_ptr<Window> w;
+
+  explicit ListRig(int filled = 3) {
+    WindowSpec spec{10, 30, 0x4E};
+    spec.painted = {{3, 2, 5, 12, kList}};
+    spec.fields = {pass_through(), FieldSpec{.kind = FieldKind::list, .row = 3, .col = 2, .rows = 5, .width = 12}};
+    w = std::make_unique<Window>(screen, spec);
+    for (int r = 1; r <= filled; ++r) w->write(2 + r, 3, "record " + std::to_string(r));
+    w->accept();
+    screen.alert(key::CtrlEsc);
+    screen.alert(key::CtrlEnter);
+  }
+  Attr bar_attr(int list_row) const {
+    return display.last.at(w->top() + 1 + list_row, w->left() + 1).attr;
+  }
+};
+
+struct ListCase {
+  const char* name;
+  int start_row;
+  std::vector<int> keys;
+  int field, bar_row, last_key, beeps = 0, filled = 3;
+};
+
+TEST(ListField, Keys) {
+  using namespace key;
+  const ListCase cases[] = {
+      {"Enter", 2, {Enter}, 2, 2, Enter},
+      {"Down then Enter", 1, {Down, Enter}, 2, 2, Enter},
+      {"Down from the last record runs through the blank rows", 1, {Down, Down, Down}, 2, 5, Down},
+      {"Tab from the last record too", 3, {Tab}, 2, 5, Tab},
+      {"Right moves down", 1, {Right, Enter}, 2, 2, Enter},
+      {"Up on row 1 completes", 1, {Up}, 2, 1, Up},
+      {"Up moves up", 3, {Up, Enter}, 2, 2, Enter},
+      {"Left on row 1 goes back", 1, {Left}, 1, 1, Left},
+      {"Shift+Tab on row 1 goes back", 1, {ShiftTab}, 1, 1, ShiftTab},
+      {"Esc goes back", 2, {Esc}, 1, 2, Esc},
+      {"a bar on a blank row goes to the first filled row", 5, {Enter}, 2, 1, Enter},
+      {"End to the last filled row", 1, {End, Enter}, 2, 3, Enter},
+      {"Home", 3, {Home, Enter}, 2, 1, Enter},
+      {"PgDn completes", 2, {PgDn}, 2, 2, PgDn},
+      {"PgUp completes", 2, {PgUp}, 2, 2, PgUp},
+      {"Ins, Del, Backspace complete", 2, {Ins}, 2, 2, Ins},
+      {"Ctrl+PgDn completes", 3, {CtrlPgDn}, 2, 3, CtrlPgDn},
+      {"a character completes", 2, {'a'}, 2, 2, 'a'},
+      {"character 255 completes", 2, {255}, 2, 2, 255},
+      {"an alerted key completes", 3, {CtrlEnter}, 2, 3, CtrlEnter},
+      {"other keys beep", 1, {F(2), CtrlLeft, Enter}, 2, 1, Enter, 2},
+      {"a full page: Down on the last row completes", 5, {Down}, 2, 5, Down, 0, 5},
+      {"an empty page: a move completes", 3, {Down}, 2, 5, Down, 0, 0},
+      {"an empty page: Up completes on row 1", 3, {Up}, 2, 1, Up, 0, 0},
+      {"an empty page: other keys still beep", 1, {F(2), Enter}, 2, 1, Enter, 1, 0},
+  };
+  for (const ListCase& c : cases) {
+    ListRig rig(c.filled);
+    rig.w->set_bar_row(c.start_row);
+    rig.press(c.keys);
+    EXPECT_EQ(rig.w->accept(), c.field) << c.name;
+    EXPECT_EQ(rig.w->bar_row(), c.bar_row) << c.name;
+    EXPECT_EQ(rig.screen.last_key(), c.last_key) << c.name;
+    EXPECT_EQ(rig.display.beeps, c.beeps) << c.name;
+    EXPECT_TRUE(rig.keys.empty()) << c.name;
+  }
+}
+
+TEST(ListField, BarIsReverseWhileWaitingIsTheCurrentAreaAndIsRemovedOnCompletion) {
+  ListRig rig;
+  const ScreenBuffer before = rig.screen.buffer();
+  rig.w->set_bar_row(2);
+  rig.check([&] {
+    EXPECT_EQ(rig.bar_attr(2), reverse(ListRig::kList));
+    EXPECT_EQ(rig.bar_attr(1), ListRig::kList);
+    const Area& a = rig.screen.current_area();
+    EXPECT_EQ(a.row, rig.w->top() + 3);
+    EXPECT_EQ(a.col, rig.w->left() + 1);
+    EXPECT_EQ(a.cols, 12);
+  });
+  rig.press({key::Down});
+  rig.check([&] {
+    EXPECT_EQ(rig.bar_attr(2), ListRig::kList);
+    EXPECT_EQ(rig.bar_attr(3), reverse(ListRig::kList));
+    EXPECT_EQ(rig.screen.current_area().row, rig.w->top() + 4);
+  });
+  rig.press({key::Enter});
+  EXPECT_EQ(rig.w->accept(), 2);
+  EXPECT_TRUE(rig.screen.buffer().cells == before.cells);
+  EXPECT_EQ(rig.screen.current_area().row, rig.w->top() + 4);  // a form opens below the bar
+}
+
+}  // namespace
