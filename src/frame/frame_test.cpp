@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "frame/procedures.h"
 #include "screen/keys.h"
 #include "screen/program_end.h"
+#include "screen/window.h"
 #include "support/test_context.h"
 
 namespace {
@@ -63,8 +65,8 @@ TEST_F(FrameTest, StartUpCreatesTheThreeFilesAndShowsTheTitle) {
                     Screen& s = fresh.ctx.screen;
                     // The title window: 23 x 78, centred across the screen.
                     EXPECT_EQ(s.text(2, 2, 1), to_cp437("╔"));
-                    EXPECT_EQ(s.text(22, 29, 26), "Press ENTER to continue...");
-                    EXPECT_EQ(s.at(22, 29).attr, on(yellow, blue));
+                    EXPECT_EQ(s.text(22, 28, 26), "Press ENTER to continue...");
+                    EXPECT_EQ(s.at(22, 28).attr, on(yellow, blue));
                     EXPECT_EQ(s.text(7, 28, 26), "TRUMBELLASION COST PROGRAM");
                   }),
                   key::Esc});
