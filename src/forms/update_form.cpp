@@ -1,0 +1,224 @@
+#include "forms/update_form.h"
+
+#include <cstring>
+#include <vector>
+
+#include "frame/context.h"
+#include "screen/keys.h"
+
+Text<30> centred(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.size() > 30) text = text.substr(0, 30);
+  const std::size_t free = 30 - text.size();
+  const std::size_t left = free - free / 2;
+  return Text<30>(std::string(left, ' ') + std::string(text));
+}
+
+namespace {
+
+/// Where the table had the file before the form moved it: on a record, or at
+/// the start of the key. Found with reads that step away and back, since a
+/// read is what tells the current record; the record buffer is kept.
+class TablePlace {
+ public:
+  TablePlace(KeyedFile& file, KeyId key, std::span<std::byte> record) : file_(file), key_(key), record_(record) {
+    if (file.records() == 0) return;
+    const std::vector<std::byte> kept(record.begin(), record.end());
+    if (file.eof()) {
+      // On the last record.
+      file.set(key);
+      file.previous();
+      if (file.error_code() == 0) record_number_ = file.pointer();
+    } else {
+      file.next();
+      if (file.error_code() == 0) {
+        file.previous();
+        // Nothing before the next record: the file was at its start.
+        if (file.error_code() == 0) record_number_ = file.pointer();
+      }
+    }
+    std::memcpy(record.data(), kept.data(), kept.size());
+  }
+
+  void restore() {
+    const std::vector<std::byte> kept(record_.begin(), record_.end());
+    if (record_number_ != 0) {
+      file_.get(record_number_);
+    } else {
+      file_.set(key_);
+    }
+    std::memcpy(record_.data(), kept.data(), kept.size());
+  }
+
+ private:
+  KeyedFile& file_;
+  KeyId key_;
+  std::span<std::byte> record_;
+  RecordNumber record_number_ = 0;
+};
+
+bool blank_value(const Binding& var) {
+  if (auto* t = std::get_if<TextRef>(&var)) {
+    return std::string_view(t->data, t->width).find_first_not_of(' ') == std::string_view::npos;
+  }
+  if (auto* v = std::get_if<std::int16_t*>(&var)) return **v == 0;
+  if (auto* v = std::get_if<Date*>(&var)) return **v == 0;
+  if (auto* v = std::get_if<double*>(&var)) return **v == 0;
+  return false;
+}
+
+enum class Flow { next, restart, leave };
+
+class FormRun {
+ public:
+  FormRun(Context& ctx, const FormSpec& spec)
+      : ctx_(ctx), spec_(spec), file_(*spec.file), window_(ctx.screen, spec.window),
+        last_(static_cast<int>(spec.window.fields.size())) {}
+
+  void run();
+
+ private:
+  int write_field() const { return last_ - 1; }
+  int pause_field() const { return last_; }
+
+  Flow routine(int field, int key);
+  Flow data_field(int field, const FieldRule& rule);
+  Flow duplicate_check(int field, KeyId key);
+  Flow lookup(int field, const Lookup& lookup);
+  Flow write();
+
+  Context& ctx_;
+  const FormSpec& spec_;
+  KeyedFile& file_;
+  Window window_;
+  const int last_;
+  RecordNumber remembered_ = 0;
+  std::optional<TablePlace> table_place_;
+};
+
+void FormRun::run() {
+  Screen& screen = ctx_.screen;
+  screen.hide_cursor();
+  if (ctx_.ACTION == action::add) {
+    table_place_.emplace(file_, spec_.table_key, spec_.record);
+    if (spec_.propose) spec_.propose(ctx_);
+  }
+  window_.display_all();
+  if (ctx_.ACTION == action::change) remembered_ = file_.pointer();
+
+  for (;;) {
+    ctx_.MESSAGE = centred(ctx_.MESSAGE.view());
+    window_.display_value(spec_.message_display);
+    if (spec_.refresh) spec_.refresh(ctx_, window_);
+
+    screen.clear_alerts();
+    screen.alert(key::CtrlEnter);
+    screen.alert(key::CtrlEsc);
+    const int field = window_.accept();
+    const int key = screen.last_key();
+    if (key == key::CtrlEsc) break;
+
+    switch (ctx_.ACTION) {
+      case action::add: ctx_.MESSAGE = "Record will be Added"; break;
+      case action::change: ctx_.MESSAGE = "Record will be Changed"; break;
+      case action::remove: ctx_.MESSAGE = "Press Enter to Delete"; break;
+      default: break;
+    }
+
+    int range_end = field;
+    if (key == key::CtrlEnter) {
+      window_.take_all();
+      range_end = last_;
+    }
+    Flow flow = Flow::next;
+    for (int f = field; f <= range_end && flow == Flow::next; ++f) flow = routine(f, key);
+    if (flow == Flow::leave) break;
+  }
+  // Left without writing an added record.
+  if (table_place_ && ctx_.ACTION == action::add) table_place_->restore();
+}
+
+Flow FormRun::routine(int field, int key) {
+  if (field == 1) {
+    if (key == key::Esc) return Flow::leave;
+    if (ctx_.ACTION == action::remove) window_.select(pause_field());
+    return Flow::next;
+  }
+  if (field == write_field()) return write();
+  if (field == pause_field()) {
+    if (key == key::Enter || key == key::CtrlEnter) {
+      window_.select(write_field());
+    } else {
+      ctx_.screen.beep();
+    }
+    return Flow::next;
+  }
+  auto rule = spec_.rules.find(field);
+  if (rule == spec_.rules.end()) return Flow::next;
+  return data_field(field, rule->second);
+}
+
+Flow FormRun::data_field(int field, const FieldRule& rule) {
+  if (rule.required && blank_value(spec_.window.fields[field - 1].var)) {
+    ctx_.screen.beep();
+    window_.select(field);
+    return Flow::restart;
+  }
+  if (rule.duplicate_key) {
+    Flow flow = duplicate_check(field, *rule.duplicate_key);
+    if (flow != Flow::next) return flow;
+  }
+  if (rule.lookup) return lookup(field, *rule.lookup);
+  return Flow::next;
+}
+
+Flow FormRun::duplicate_check(int field, KeyId key) {
+  file_.get(key);
+  if (file_.error_code() == 0 && file_.pointer() != remembered_) {
+    file_.clear();
+    // When adding there is no record to read back: the buffer stays clear.
+    if (remembered_ != 0) file_.get(remembered_);
+    window_.take_all();
+    ctx_.MESSAGE = "DUPLICATE NOT ALLOWED";
+    window_.select(field);
+    ctx_.screen.beep();
+    return Flow::restart;
+  }
+  if (remembered_ != 0) file_.get(remembered_);
+  window_.take_all();
+  return Flow::next;
+}
+
+Flow FormRun::lookup(int field, const Lookup& lookup) {
+  lookup.read(ctx_);
+  const std::int16_t saved = ctx_.ACTION;
+  ctx_.ACTION = action::lookup;
+  lookup.table(ctx_);
+  lookup.take(ctx_);
+  window_.display(field);
+  if (ctx_.ACTION != action::none) window_.select(field - 1);
+  ctx_.ACTION = saved;
+  return Flow::next;
+}
+
+Flow FormRun::write() {
+  if (spec_.before_write) spec_.before_write(ctx_);
+  bool written = true;
+  switch (ctx_.ACTION) {
+    case action::add: file_.add(); break;
+    case action::change: file_.put(); break;
+    case action::remove: file_.erase(); break;
+    default: written = false; break;
+  }
+  if (written && file_.error_code() != 0) ctx_.screen.stop(file_.error());
+  ctx_.ACTION = action::none;
+  return Flow::leave;
+}
+
+}  // namespace
+
+void run_form(Context& ctx, const FormSpec& spec) {
+  FormRun run(ctx, spec);
+  run.run();
+}

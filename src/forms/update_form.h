@@ -1,0 +1,91 @@
+#pragma once
+/// The update form: adds, changes or deletes one record of one file, called
+/// by that file's table with ACTION 1, 2 or 3, and hands back ACTION = 0 when
+/// it wrote the record (ACTION unchanged when the user left without writing).
+///
+/// A concrete form is a `FormSpec`: its window with every field (field 1 the
+/// first sentinel, then the data fields, then the write field and the delete
+/// pause as the last two), the message line, and the rules of its data
+/// fields: required, the duplicate check on the file's unique key, the
+/// look-up of a related record. `run_form` carries the behaviour once.
+///
+/// Rules the run keeps:
+///  - Exactly one file operation writes: add, rewrite or delete, in the write
+///    field; nothing reaches the file when the user leaves any other way.
+///  - A cancelled form leaves the file positioned where the table had it: a
+///    change or delete ends on the record being changed (the duplicate check
+///    reads it again last), and a cancelled add puts back the table's place,
+///    which the duplicate check's read by key moved.
+///  - A failed write shows the stop box with the error; Esc ends the
+///    program, Enter goes on as if the write had been done.
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "data/keyed_file.h"
+#include "data/text.h"
+#include "screen/window.h"
+
+struct Context;
+
+/// A pass-through field that lets the user pick a related record from that
+/// file's table.
+struct Lookup {
+  /// Copy the form's value into the looked-up file's key and read that file
+  /// by key (an exact read, which may find nothing).
+  std::function<void(Context&)> read;
+  /// The table, called with ACTION = 4.
+  std::function<void(Context&)> table;
+  /// Copy the looked-up record's value from its buffer into the form's
+  /// variable (done whatever the table returned).
+  std::function<void(Context&)> take;
+};
+
+/// What a data field's routine does, in this order.
+struct FieldRule {
+  /// A blank text, or a zero number or date, beeps and goes back to it.
+  bool required = false;
+  /// The field completes this unique key: a value another record holds is
+  /// refused with "DUPLICATE NOT ALLOWED".
+  std::optional<KeyId> duplicate_key;
+  std::optional<Lookup> lookup;
+};
+
+struct FormSpec {
+  KeyedFile* file = nullptr;
+  /// The file's record buffer, kept intact while the form puts the file's
+  /// position back after a cancelled add.
+  std::span<std::byte> record;
+  /// The order the table runs in.
+  KeyId table_key = 0;
+  /// Every field, numbered in order; the last two are the write field (a
+  /// pass-through) and the delete pause.
+  WindowSpec window;
+  /// Index in window.displays of the message line (30 characters, MESSAGE).
+  int message_display = 0;
+  /// Rules of the data fields, by field number.
+  std::map<int, FieldRule> rules;
+  /// When adding: fill in proposed values before the fields are first shown.
+  std::function<void(Context&)> propose;
+  /// At the top of every pass of the loop: refresh display-only fields.
+  std::function<void(Context&, Window&)> refresh;
+  /// In the write field, before the file operation.
+  std::function<void(Context&)> before_write;
+};
+
+void run_form(Context& ctx, const FormSpec& spec);
+
+/// `text` without leading and trailing blanks, centred in 30 positions; an
+/// odd blank goes on the left.
+Text<30> centred(std::string_view text);
+
+/// A record buffer as bytes.
+template <class R>
+std::span<std::byte> record_bytes(R& record) {
+  return std::as_writable_bytes(std::span<R, 1>(&record, 1));
+}

@@ -1,0 +1,45 @@
+#include "forms/updgrps.h"
+
+#include "frame/context.h"
+#include "tables/frame.h"
+
+namespace {
+constexpr Attr kWindow = 0x2e;   // yellow on green
+constexpr Attr kBorder = 0x20;   // black on green
+constexpr Attr kMessage = 0x2f;  // white on green
+constexpr Attr kField = 0x2c;    // light red on green
+constexpr Attr kEditing = 0x70;  // black on light grey
+}  // namespace
+
+FormSpec group_form(Context& ctx) {
+  FormSpec f;
+  f.file = &ctx.QVGROUP;
+  f.record = record_bytes(ctx.QVG);
+  f.table_key = QVG::QVGRP;
+
+  f.window = {.rows = 7, .cols = 36, .attr = kWindow};
+  f.window.texts = double_frame(7, 36, kBorder, {{4, Join::double_line}});
+  f.window.texts.push_back({2, 13, "*** GROUP ***"});
+  f.window.texts.push_back({5, 4, "Desc."});
+  f.window.texts.push_back({6, 4, "Unit"});
+  f.window.displays = {
+      {3, 4, bind(ctx.MESSAGE), Format::Text(30), kMessage},
+  };
+  f.message_display = 0;
+
+  auto entry = [](int row, int col, Binding var, Format format) {
+    return FieldSpec{.kind = FieldKind::entry, .row = row, .col = col, .var = var, .format = format,
+                     .attr = kField, .edit_attr = kEditing, .left_justify = true};
+  };
+  f.window.fields = {
+      {.kind = FieldKind::pass_through, .row = 3, .col = 34},   // 1 first sentinel
+      entry(5, 14, bind(ctx.QVG.DESC), Format::Text(20)),      // 2 description
+      entry(6, 14, bind(ctx.QVG.UNIT), Format::Text(4)),       // 3 unit
+      {.kind = FieldKind::pass_through, .row = 6, .col = 18},   // 4 write field
+      {.kind = FieldKind::pause, .row = 6, .col = 18},          // 5 delete confirmation
+  };
+  f.rules[2] = {.required = true, .duplicate_key = QVG::QVGRP, .lookup = std::nullopt};
+  return f;
+}
+
+void UPDGRPS(Context& ctx) { run_form(ctx, group_form(ctx)); }

@@ -1,0 +1,27 @@
+#include "tables/frame.h"
+
+#include <string>
+
+std::vector<TextItem> double_frame(int rows, int cols, Attr attr, const std::vector<FrameJoin>& joins) {
+  std::vector<TextItem> items;
+  const int inner = cols - 2;
+  items.push_back({1, 1, "╔" + repeat("═", inner) + "╗", attr});
+  for (int row = 2; row < rows; ++row) {
+    bool joined = false;
+    for (const FrameJoin& j : joins) {
+      if (j.row != row) continue;
+      joined = true;
+      if (j.kind == Join::double_line) {
+        items.push_back({row, 1, "╠" + repeat("═", inner) + "╣", attr});
+      } else {
+        items.push_back({row, 1, "╟" + repeat("─", inner) + "╢", attr});
+      }
+    }
+    if (!joined) {
+      items.push_back({row, 1, "║", attr});
+      items.push_back({row, cols, "║", attr});
+    }
+  }
+  items.push_back({rows, 1, "╚" + repeat("═", inner) + "╝", attr});
+  return items;
+}

@@ -1,0 +1,68 @@
+#pragma once
+/// Locator tables for the tests and the benchmark of the scrolling table: a
+/// cost item table whose 7-character locator goes into QVM:NUM, and a
+/// transaction table whose 4-character locator, read as a whole number, goes
+/// into QVT:NTRY. Their windows have the real tables' geometry; only the
+/// headings are left out. The form is the caller's.
+
+#include <functional>
+#include <string>
+
+#include "frame/context.h"
+#include "screen/format.h"
+#include "tables/frame.h"
+#include "tables/scrolling_table.h"
+
+inline TableSpec item_locator_table(Context& ctx, std::function<void(Context&)> form) {
+  TableSpec t;
+  t.file = &ctx.QVMASTER;
+  t.key = QVM::QVMAST;
+  t.form = std::move(form);
+  t.window = {.rows = 23, .cols = 65, .attr = 0x3c};
+  t.window.painted = {{5, 3, 18, 63, 0x70}, {5, 64, 18, 1, 0x3e}};
+  t.window.texts = double_frame(23, 65, 0x30, {{4, Join::double_line}});
+  t.window.texts.push_back({2, 27, "COST ITEMS"});
+  t.window.painted.push_back({2, 4, 1, 7, 0x07});  // the locator box
+  t.sentinel_row = 2;
+  t.sentinel_col = 11;
+  t.list_row = 5;
+  t.list_col = 3;
+  t.list_width = 61;
+  t.columns = {
+      {4, bind(ctx.QVM.NUM), Format::Text(7)},
+      {12, bind(ctx.QVM.DESC), Format::Text(25)},
+      {38, bind(ctx.QVM.GRP), Format::Text(20)},
+      {59, bind(ctx.QVM.UNIT), Format::Text(4)},
+  };
+  t.locator_width = 7;
+  t.locator_target = [](Context& c, std::string_view text) { c.QVM.NUM = text; };
+  return t;
+}
+
+inline TableSpec entry_locator_table(Context& ctx, std::function<void(Context&)> form) {
+  TableSpec t;
+  t.file = &ctx.QVTRANS;
+  t.key = QVT::QVTRN;
+  t.form = std::move(form);
+  t.window = {.rows = 23, .cols = 67, .attr = 0x4e};
+  t.window.painted = {{5, 3, 18, 63, 0x70}, {2, 4, 1, 4, 0x07}};
+  t.window.texts = double_frame(23, 67, 0x40, {{4, Join::double_line}});
+  t.window.texts.push_back({2, 28, "TRANSACTIONS"});
+  t.sentinel_row = 2;
+  t.sentinel_col = 8;
+  t.list_row = 5;
+  t.list_col = 3;
+  t.list_width = 63;
+  t.columns = {
+      {4, bind(ctx.QVT.NTRY), Format::Num4()},
+      {9, bind(ctx.QVT.REF), Format::Text(20)},
+      {30, bind(ctx.QVT.DAT), Format::Date8()},
+      {39, bind(ctx.QVT.QTY), Format::Dec12()},
+      {52, bind(ctx.QVT.AMT), Format::Dec13()},
+  };
+  t.locator_width = 4;
+  t.locator_target = [](Context& c, std::string_view text) {
+    c.QVT.NTRY = static_cast<std::int16_t>(text_to_whole(text));
+  };
+  return t;
+}
