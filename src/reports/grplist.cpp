@@ -1,4 +1,46 @@
+// The group listing: every group with its unit, one line a group, in group
+// order.
+
+#include "reports/report.h"
 #include "reports/reports.h"
 
-// Not built yet: prints nothing.
-void GRPLIST(Context& /*ctx*/) {}
+namespace {
+
+constexpr int kBody = 55;
+
+Band page_header() {
+  return Band({
+      blank(),
+      blank(),
+      blank(),
+      line(52, {text(30, "***  GROUP LISTING  ***")}),
+      line(44, {field(37, Format::Date8(), PageDate{})}),
+      blank(),
+      line(54, {text(28, "DESCRIPTION"), text(51, "UNIT")}),
+      line(54, {text(28, rule(27))}),
+  });
+}
+
+Band detail_band(const QVG& g) {
+  return Band({line(54, {field(28, Format::Text(20), g.DESC), field(51, Format::Text(4), g.UNIT)})});
+}
+
+}  // namespace
+
+void GRPLIST(Context& ctx) {
+  Band detail = detail_band(ctx.QVG);
+  Band cr;
+
+  Report report(ctx, kBody, page_header());
+  bool more = report.start(ctx.QVGROUP, QVG::QVGRP);
+  if (more) {
+    report.print(cr);
+    while (more) {
+      report.print(detail);
+      more = report.advance(ctx.QVGROUP);
+    }
+    report.print(cr);
+  }
+  report.print(cr);
+  report.close();
+}

@@ -1,4 +1,51 @@
+// The cost item listing: every cost item with all its fields, two lines an
+// item, in item order.
+
+#include "reports/report.h"
 #include "reports/reports.h"
 
-// Not built yet: prints nothing.
-void MASTLIST(Context& /*ctx*/) {}
+namespace {
+
+constexpr int kBody = 55;
+
+Band page_header() {
+  return Band({
+      blank(),
+      blank(),
+      blank(),
+      line(78, {text(28, "***  COST ITEM LISTING  ***"), field(71, Format::Date8(), PageDate{})}),
+      blank(),
+      line(69, {text(1, "NUMBER"), text(10, "DESCRIPTION"), text(36, "UNIT"), text(42, "GROUP"), text(66, "DATE")}),
+      line(78, {text(25, "PERIOD QTY"), text(39, "PERIOD AMT"), text(55, "TODATE QTY"), text(69, "TODATE AMT")}),
+      line(78, {text(1, rule(78))}),
+  });
+}
+
+Band detail_band(const QVM& m) {
+  return Band({
+      line(71, {field(1, Format::Text(7), m.NUM), field(10, Format::Text(25), m.DESC), field(36, Format::Text(4), m.UNIT),
+                field(42, Format::Text(20), m.GRP), field(64, Format::Date8(), m.DAT)}),
+      line(79, {field(24, Format::Dec12(), m.PDQTY), field(37, Format::Dec13(), m.PDAMT),
+                field(54, Format::Dec12(), m.TDQTY), field(67, Format::Dec13(), m.TDAMT)}),
+  });
+}
+
+}  // namespace
+
+void MASTLIST(Context& ctx) {
+  Band detail = detail_band(ctx.QVM);
+  Band cr;
+
+  Report report(ctx, kBody, page_header());
+  bool more = report.start(ctx.QVMASTER, QVM::QVMAST);
+  if (more) {
+    report.print(cr);
+    while (more) {
+      report.print(detail);
+      more = report.advance(ctx.QVMASTER);
+    }
+    report.print(cr);
+  }
+  report.print(cr);
+  report.close();
+}
