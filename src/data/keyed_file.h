@@ -79,13 +79,23 @@ class Engine {
   const std::string& dir() const;
   void report_disk_failure(int code, const std::string& text);
   bool take_injected_write_error(int* code);
+  /// True between begin_batch and commit_batch or rollback_batch.
+  bool in_batch() const;
 
  private:
+  friend class KeyedFile;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
 /// One data file and its record buffer.
+///
+/// The position in the order of the selected key is one of: at start (after
+/// set), in front of the first record (a backward skip ran past it), on a
+/// record, or between two records (after set_at and after erase). Reads and
+/// skips move from there; eof() and bof() are worked out from it on demand,
+/// so they are right however the position was reached. skip() moves the
+/// position only: pointer() still names the record last read or written.
 class KeyedFile {
  public:
   /// `buffer` points at the record struct the layout describes; it must
