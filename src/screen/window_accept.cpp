@@ -118,7 +118,8 @@ Outcome WindowAccess::entry(const FieldSpec& f) {
   std::vector<Attr> normal(static_cast<std::size_t>(width)), editing(static_cast<std::size_t>(width));
   for (int i = 0; i < width; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    normal[k] = f.attr ? *f.attr : (col + i <= kScreenCols ? screen.at(row, col + i).attr : Attr{0x07});
+    const bool on_screen = row >= 1 && row <= kScreenRows && col + i >= 1 && col + i <= kScreenCols;
+    normal[k] = f.attr ? *f.attr : (on_screen ? screen.at(row, col + i).attr : Attr{0x07});
     editing[k] = f.edit_attr ? *f.edit_attr : reverse(normal[k]);
   }
   std::string start = field_text(f.var, f.format);
