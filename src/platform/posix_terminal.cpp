@@ -1,0 +1,339 @@
+#include "platform/posix_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
+#include "screen/program_end.h"
+
+namespace {
+
+// Turned on at start, in this order.
+constexpr std::string_view kEnter =
+    "\x1b[?1049h"   // alternate screen
+    "\x1b[?25l"     // cursor hidden
+    "\x1b[?7l"      // autowrap off
+    "\x1b[>1u"      // kitty keyboard protocol: disambiguate escape codes
+    "\x1b[>4;2m";   // xterm modifyOtherKeys
+// Turned off again in reverse order. The scrolling margins go first: the
+// writer resets them at once, but a crash may come between.
+constexpr std::string_view kLeave =
+    "\x1b[r"
+    "\x1b[>4m"
+    "\x1b[<u"
+    "\x1b[?7h"
+    "\x1b[?25h"
+    "\x1b[0m"
+    "\x1b[?1049l";
+
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// What the signal handlers need, prepared before any mode is changed. Only
+// plain data: a handler may run at any moment.
+struct Restore {
+  volatile sig_atomic_t active = 0;
+  int in_fd = -1;
+  int out_fd = -1;
+  termios saved{};
+  volatile int wake_fd = -1;  // the write end of the resize pipe
+  bool installed[NSIG] = {};
+  struct sigaction old[NSIG] = {};
+};
+Restore g_restore;
+bool g_started = false;
+
+void write_raw(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno != EINTR) {
+      return;
+    }
+  }
+}
+
+// Async-signal-safe: write(), tcflush() and tcsetattr() only.
+void give_back() {
+  if (!g_restore.active) return;
+  g_restore.active = 0;
+  write_raw(g_restore.out_fd, kLeave);
+  tcflush(g_restore.in_fd, TCIFLUSH);
+  tcsetattr(g_restore.in_fd, TCSADRAIN, &g_restore.saved);
+}
+
+extern "C" void on_resize_signal(int) {
+  const int saved_errno = errno;
+  const int fd = g_restore.wake_fd;
+  if (fd >= 0) {
+    const char c = 0;
+    const ssize_t n = write(fd, &c, 1);  // a full pipe already holds a wake-up
+    (void)n;
+  }
+  errno = saved_errno;
+}
+
+extern "C" void on_end_signal(int sig) {
+  give_back();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);  // delivered with the default action once this handler returns
+}
+
+extern "C" void on_crash_signal(int sig, siginfo_t* info, void*) {
+  give_back();
+  sigaction(sig, &g_restore.old[sig], nullptr);
+  // A fault happens again when the instruction is retried, now under the
+  // previous action; a signal that was sent is sent again.
+  if (info == nullptr || info->si_code <= 0) raise(sig);
+}
+
+void install(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  if (sigaction(sig, &sa, &g_restore.old[sig]) == 0) g_restore.installed[sig] = true;
+}
+
+void install_crash(int sig) {
+  struct sigaction sa {};
+  sa.sa_sigaction = on_crash_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_SIGINFO;
+  if (sigaction(sig, &sa, &g_restore.old[sig]) == 0) g_restore.installed[sig] = true;
+}
+
+void uninstall_all() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (!g_restore.installed[sig]) continue;
+    sigaction(sig, &g_restore.old[sig], nullptr);
+    g_restore.installed[sig] = false;
+  }
+}
+
+// The notice, broken into lines that fit `width` columns.
+std::string notice(int width) {
+  std::string out = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
+  std::string_view text = PosixTerminal::kTooSmall;
+  std::size_t line = 0;
+  while (!text.empty()) {
+    std::size_t end = text.find(' ');
+    std::string_view word = text.substr(0, end);
+    if (line > 0 && line + 1 + word.size() > static_cast<std::size_t>(width)) {
+      out += "\r\n";
+      line = 0;
+    } else if (line > 0) {
+      out += ' ';
+      ++line;
+    }
+    out += word;
+    line += word.size();
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+PosixTerminal::PosixTerminal(int in_fd, int out_fd, std::string_view term, std::string_view colorterm)
+    : in_fd_(in_fd), out_fd_(out_fd), writer_(colour_mode(term, colorterm)) {}
+
+PosixTerminal::~PosixTerminal() { stop(); }
+
+bool PosixTerminal::start(std::string* error) {
+  if (started_) return true;
+  if (g_started) {
+    *error = "The terminal is already in use.";
+    return false;
+  }
+  if (!isatty(in_fd_) || !isatty(out_fd_)) {
+    *error = "Quorvesta needs a terminal: its input and output must be a terminal.";
+    return false;
+  }
+  termios saved{};
+  if (tcgetattr(in_fd_, &saved) != 0) {
+    *error = "The terminal's settings cannot be read.";
+    return false;
+  }
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) != 0) {
+    *error = "The terminal cannot be watched for resizing.";
+    return false;
+  }
+
+  g_restore.in_fd = in_fd_;
+  g_restore.out_fd = out_fd_;
+  g_restore.saved = saved;
+  g_restore.wake_fd = pipe_fds[1];
+  wake_read_fd_ = pipe_fds[0];
+  wake_write_fd_ = pipe_fds[1];
+  // From here on a signal gives the terminal back.
+  g_restore.active = 1;
+  g_started = started_ = true;
+  for (int sig : kCrashSignals) install_crash(sig);
+  for (int sig : kEndSignals) {
+    // A signal ignored by whoever started the program (nohup) stays ignored.
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    install(sig, on_end_signal);
+  }
+  install(SIGWINCH, on_resize_signal);
+
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(in_fd_, TCSADRAIN, &raw) != 0) {
+    g_restore.active = 0;
+    stop();
+    *error = "The terminal cannot be put in raw mode.";
+    return false;
+  }
+
+  output_failed_ = false;
+  write_out(kEnter);
+  on_resize();
+  return true;
+}
+
+void PosixTerminal::stop() {
+  if (!started_) return;
+  give_back();
+  uninstall_all();
+  g_restore.wake_fd = -1;
+  // The handler is gone and no longer sees the pipe: both ends can go.
+  close(wake_read_fd_);
+  close(wake_write_fd_);
+  wake_read_fd_ = wake_write_fd_ = -1;
+  keys_.clear();
+  decoder_ = KeyDecoder{};
+  too_small_ = false;
+  g_started = started_ = false;
+}
+
+void PosixTerminal::write_out(std::string_view bytes) {
+  while (!bytes.empty() && !output_failed_) {
+    const ssize_t n = write(out_fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{out_fd_, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else if (n < 0 && errno != EINTR) {
+      // The terminal is gone; the next read of a key ends the program.
+      output_failed_ = true;
+    }
+  }
+}
+
+void PosixTerminal::on_resize() {
+  winsize ws{};
+  too_small_ = ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 &&
+               (ws.ws_col < kScreenCols || ws.ws_row < kScreenRows);
+  writer_.invalidate();
+  if (too_small_) {
+    keys_.clear();
+    write_out(notice(ws.ws_col));
+  } else {
+    redraw();
+  }
+}
+
+void PosixTerminal::redraw() {
+  if (started_ && !too_small_ && presented_) write_out(writer_.render(last_buffer_, last_cursor_));
+}
+
+void PosixTerminal::present(const ScreenBuffer& buffer, const CursorState& cursor) {
+  last_buffer_ = buffer;
+  last_cursor_ = cursor;
+  presented_ = true;
+  redraw();
+}
+
+void PosixTerminal::beep() {
+  if (started_) write_out(AnsiWriter::kBell);
+}
+
+void PosixTerminal::scrolled(const Area& area, int n) {
+  if (started_ && !too_small_) writer_.scrolled(area, n);
+}
+
+void PosixTerminal::take_events() {
+  while (auto e = decoder_.next()) {
+    if (e->type == KeyEvent::Type::beep) {
+      beep();
+    } else if (!too_small_) {
+      keys_.push_back(e->code);
+    }
+  }
+}
+
+void PosixTerminal::pump(int wait_ms) {
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  auto esc_left = [this] {
+    const auto waited = duration_cast<milliseconds>(Clock::now() - last_input_).count();
+    return static_cast<int>(KeyDecoder::kEscTimeoutMs - std::min<long long>(waited, KeyDecoder::kEscTimeoutMs));
+  };
+  int timeout = wait_ms;
+  if (decoder_.timeout_ms() >= 0) {
+    const int left = esc_left();
+    if (left == 0) {
+      decoder_.expire();
+      take_events();
+      return;
+    }
+    if (timeout < 0 || left < timeout) timeout = left;
+  }
+
+  pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
+  const int ready = poll(fds, 2, timeout);
+  if (ready < 0) return;  // interrupted: the caller comes round again
+
+  if (fds[1].revents & POLLIN) {
+    char drain[64];
+    while (read(wake_read_fd_, drain, sizeof drain) > 0) {
+    }
+    on_resize();
+  }
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+    char buf[256];
+    const ssize_t n = read(in_fd_, buf, sizeof buf);
+    if (n > 0) {
+      last_input_ = Clock::now();
+      decoder_.feed({buf, static_cast<std::size_t>(n)});
+      take_events();
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      throw ProgramEnd{1, "The terminal was closed."};
+    }
+  } else if (decoder_.timeout_ms() >= 0 && esc_left() == 0) {
+    decoder_.expire();
+    take_events();
+  }
+}
+
+int PosixTerminal::read_key() {
+  while (keys_.empty()) pump(-1);
+  const int code = keys_.front();
+  keys_.pop_front();
+  return code;
+}
+
+int PosixTerminal::peek_key() {
+  if (keys_.empty()) pump(0);
+  return keys_.empty() ? 0 : keys_.front();
+}

@@ -1,0 +1,84 @@
+#pragma once
+/// The real keyboard and display: a terminal reached through its file
+/// descriptors and termios.
+///
+/// `PosixTerminal` puts the terminal in raw mode on the alternate screen,
+/// asks for the keyboard protocols that tell every key apart (the kitty
+/// protocol and xterm's modifyOtherKeys), draws through `AnsiWriter` and
+/// reads keys through `KeyDecoder`.
+///
+/// Whatever way the program ends, the terminal is given back as it was: every
+/// mode turned on is turned off again in reverse order, unread input is
+/// dropped and the saved termios restored. This happens in `stop()` and the
+/// destructor, on SIGTERM, SIGHUP, SIGINT and SIGQUIT (which are then raised
+/// again with their default action, so the exit status tells), and on a
+/// crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), from a signal handler
+/// that only writes bytes prepared at start and calls tcsetattr.
+///
+/// While the terminal is smaller than 80 columns by 25 rows it shows a short
+/// notice instead of the screen and takes no keys; made large enough, it
+/// draws the screen again.
+///
+/// One terminal object may be started at a time.
+
+#include <chrono>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/ansi_writer.h"
+#include "platform/key_decoder.h"
+#include "screen/screen.h"
+
+class PosixTerminal : public Keyboard, public Display {
+ public:
+  /// The notice shown while the terminal is too small.
+  static constexpr std::string_view kTooSmall = "Quorvesta needs a terminal of at least 80 columns by 25 rows.";
+
+  /// `term` and `colorterm` are the values of TERM and COLORTERM, which
+  /// choose the colours (see `colour_mode`).
+  PosixTerminal(int in_fd, int out_fd, std::string_view term, std::string_view colorterm);
+  ~PosixTerminal() override;
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
+
+  /// Take over the terminal. False, with `error` set and the terminal left
+  /// as it was, when the descriptors are not a terminal.
+  bool start(std::string* error);
+  /// Give the terminal back. Does nothing when not started.
+  void stop();
+
+  /// Waits for a whole key. Throws `ProgramEnd` when the terminal is gone
+  /// (end of input or a read error), since no key can ever come.
+  int read_key() override;
+  int peek_key() override;
+
+  void present(const ScreenBuffer& buffer, const CursorState& cursor) override;
+  void beep() override;
+  void scrolled(const Area& area, int n) override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // Reads what is waiting (for up to `wait_ms`; -1: until something comes)
+  // and decodes it. Handles resizes and the Esc timeout.
+  void pump(int wait_ms);
+  void take_events();
+  void on_resize();
+  void redraw();
+  void write_out(std::string_view bytes);
+
+  int in_fd_, out_fd_;
+  AnsiWriter writer_;
+  KeyDecoder decoder_;
+  std::deque<int> keys_;
+  bool started_ = false;
+  bool too_small_ = false;
+  bool output_failed_ = false;
+  int wake_read_fd_ = -1;  // the pipe SIGWINCH writes to
+  int wake_write_fd_ = -1;
+  Clock::time_point last_input_{};
+  ScreenBuffer last_buffer_;
+  CursorState last_cursor_;
+  bool presented_ = false;
+};
