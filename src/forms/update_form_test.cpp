@@ -1,0 +1,388 @@
+// The update form, driven through the group form and through a small form
+// with a look-up trigger.
+
+#include "forms/update_form.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "forms/updgrps.h"
+#include "screen/keys.h"
+#include "screen/program_end.h"
+#include "support/test_context.h"
+
+namespace {
+
+void type(ScriptedKeyboard& keys, std::string_view text) {
+  for (unsigned char c : text) keys.add(static_cast<int>(c));
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+TEST(CentredTest, OddBlankGoesLeft) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"DUPLICATE NOT ALLOWED", "     DUPLICATE NOT ALLOWED    "},
+      {"Record will be Changed", "    Record will be Changed    "},
+      {"Record will be Added", "     Record will be Added     "},
+      {"   Press Enter to Delete  ", "     Press Enter to Delete    "},
+      {"", "                              "},
+      {"123456789012345678901234567890", "123456789012345678901234567890"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(centred(c.text).str(), c.shown) << c.text;
+}
+
+class GroupFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t.open_files();
+    for (auto [desc, unit] : {std::pair{"BOLTS", "KG"}, std::pair{"NUTS", "PCS"}, std::pair{"WIRE", "M"}}) {
+      ctx.QVG.DESC = desc;
+      ctx.QVG.UNIT = unit;
+      ctx.QVGROUP.add();
+      ASSERT_EQ(ctx.QVGROUP.error_code(), 0);
+    }
+  }
+
+  /// Run the form as the table calls it; the window opens at row 6,
+  /// column 37.
+  void run(std::int16_t request, const std::string& desc = "") {
+    if (request == action::add) {
+      ctx.QVGROUP.clear();
+    } else {
+      ctx.QVG.DESC = desc;
+      ctx.QVGROUP.get(QVG::QVGRP);
+      ASSERT_EQ(ctx.QVGROUP.error_code(), 0);
+    }
+    ctx.ACTION = request;
+    ctx.screen.set_current_area({5, 10, 1, 27});
+    UPDGRPS(ctx);
+  }
+
+  std::string message() const { return ctx.screen.text(8, 40, 30); }
+  std::string desc_field() const { return ctx.screen.text(10, 50, 20); }
+  bool cursor_on_desc() const {
+    return ctx.screen.cursor().visible && ctx.screen.cursor().row == 10 && ctx.screen.cursor().col >= 50 &&
+           ctx.screen.cursor().col < 70;
+  }
+  /// The unit stored for a group, or "missing".
+  std::string stored(const std::string& desc) {
+    ctx.QVG.DESC = desc;
+    ctx.QVGROUP.get(QVG::QVGRP);
+    return ctx.QVGROUP.error_code() == 0 ? trimmed(ctx.QVG.UNIT.str()) : "missing";
+  }
+  bool screen_shows(std::string_view text) const {
+    for (int r = 1; r <= kScreenRows; ++r) {
+      if (ctx.screen.text(r, 1, kScreenCols).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  TestContext t;
+  Context& ctx = t.ctx;
+};
+
+TEST_F(GroupFormTest, MessageLineShowsTheRequestCentred) {
+  struct Case {
+    std::int16_t request;
+    const char* desc;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {action::add, "", "     Record will be Added     "},
+      {action::change, "NUTS", "    Record will be Changed    "},
+      {action::remove, "NUTS", "     Press Enter to Delete    "},
+  };
+  for (const Case& c : cases) {
+    t.keys.add({[&, this] {
+                  EXPECT_EQ(message(), c.shown);
+                  for (int col = 40; col < 70; ++col) EXPECT_EQ(ctx.screen.at(8, col).attr, 0x2f);
+                },
+                key::Esc});
+    run(c.request, c.desc);
+    EXPECT_EQ(ctx.ACTION, c.request);
+  }
+}
+
+TEST_F(GroupFormTest, EscRestoresTheChangedTextThenLeaves) {
+  t.keys.add({'X', [this] { EXPECT_EQ(desc_field(), "XUTS                "); },
+              key::Esc, [this] {
+                EXPECT_EQ(desc_field(), "NUTS                ");
+                EXPECT_TRUE(cursor_on_desc());
+              },
+              key::Esc});
+  run(action::change, "NUTS");
+  EXPECT_EQ(ctx.ACTION, action::change);
+  EXPECT_TRUE(t.keys.empty());
+  EXPECT_EQ(stored("NUTS"), "PCS");
+}
+
+TEST_F(GroupFormTest, CtrlEscLeavesWithoutWriting) {
+  t.keys.add({'X', key::Enter, 'Y', key::CtrlEsc});
+  run(action::change, "NUTS");
+  EXPECT_EQ(ctx.ACTION, action::change);
+  // The typed text reached the buffer, not the file.
+  EXPECT_EQ(ctx.QVG.DESC, "XUTS");
+  EXPECT_EQ(ctx.QVG.UNIT, "YCS");
+  EXPECT_EQ(stored("NUTS"), "PCS");
+  EXPECT_EQ(stored("XUTS"), "missing");
+}
+
+TEST_F(GroupFormTest, CtrlEnterAddsInOneKey) {
+  type(t.keys, "  CABLE");
+  t.keys.add(key::CtrlEnter);
+  run(action::add);
+  EXPECT_EQ(ctx.ACTION, action::none);
+  EXPECT_EQ(ctx.QVGROUP.records(), 4);
+  const RecordNumber current = ctx.QVGROUP.pointer();
+  EXPECT_EQ(stored("CABLE"), "") << "left-justified, blank unit";
+  EXPECT_EQ(ctx.QVGROUP.pointer(), current) << "the added record is the current one";
+}
+
+TEST_F(GroupFormTest, BlankDescriptionIsRequired) {
+  t.keys.add({key::Enter, [this] {
+                EXPECT_EQ(t.display.beeps, 1);
+                EXPECT_TRUE(cursor_on_desc());
+                EXPECT_EQ(message(), "     Record will be Added     ");
+              },
+              key::CtrlEnter, [this] { EXPECT_EQ(t.display.beeps, 2); }, key::Esc});
+  run(action::add);
+  EXPECT_EQ(ctx.ACTION, action::add);
+  EXPECT_EQ(ctx.QVGROUP.records(), 3);
+}
+
+TEST_F(GroupFormTest, DuplicateIsRefusedThenAFreeValueIsWritten) {
+  // Keys compare without letter case: "nuts" is NUTS.
+  type(t.keys, "nuts");
+  t.keys.add({key::Enter, [this] {
+                EXPECT_EQ(message(), "     DUPLICATE NOT ALLOWED    ");
+                EXPECT_EQ(desc_field(), "nuts                ");
+                EXPECT_TRUE(cursor_on_desc());
+                EXPECT_EQ(t.display.beeps, 1);
+              },
+              key::CtrlHome});
+  type(t.keys, "NAILS");
+  t.keys.add({key::Enter, [this] { EXPECT_EQ(message(), "     Record will be Added     "); }});
+  type(t.keys, "BOX");
+  t.keys.add(key::Enter);
+  run(action::add);
+  EXPECT_EQ(ctx.ACTION, action::none);
+  EXPECT_EQ(stored("NAILS"), "BOX");
+  EXPECT_EQ(stored("NUTS"), "PCS");
+}
+
+TEST_F(GroupFormTest, ChangeKeepingTheKeyPassesTheCheck) {
+  t.keys.add({key::Enter, 'B', 'A', 'G', [this] { EXPECT_EQ(message(), "    Record will be Changed    "); },
+              key::Enter});
+  run(action::change, "NUTS");
+  EXPECT_EQ(ctx.ACTION, action::none);
+  EXPECT_EQ(stored("NUTS"), "BAG");
+  EXPECT_EQ(ctx.QVGROUP.records(), 3);
+}
+
+TEST_F(GroupFormTest, ChangingTheKeyToAnotherRecordsIsRefused) {
+  t.keys.add(key::CtrlHome);
+  type(t.keys, "WIRE");
+  t.keys.add({key::Enter, [this] { EXPECT_EQ(message(), "     DUPLICATE NOT ALLOWED    "); }, key::Esc});
+  run(action::change, "NUTS");
+  EXPECT_EQ(ctx.ACTION, action::change);
+  EXPECT_EQ(stored("NUTS"), "PCS");
+  EXPECT_EQ(stored("WIRE"), "M");
+}
+
+TEST_F(GroupFormTest, ACancelledChangeEndsOnTheChangedRecord) {
+  // The duplicate check read WIRE; it reads NUTS back last, so a table's
+  // relative skips still count from NUTS.
+  t.keys.add(key::CtrlHome);
+  type(t.keys, "WIRE");
+  t.keys.add({key::Enter, key::Esc});
+  run(action::change, "NUTS");
+  ctx.QVGROUP.next();
+  EXPECT_EQ(ctx.QVG.DESC, "WIRE");
+  ctx.QVGROUP.skip(-2);
+  ctx.QVGROUP.next();
+  EXPECT_EQ(ctx.QVG.DESC, "NUTS");
+}
+
+struct PauseCase {
+  std::vector<int> keys;
+  bool deleted;
+  int beeps;
+};
+
+class DeletePauseTest : public GroupFormTest, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(DeletePauseTest, OnlyEnterDeletes) {
+  const PauseCase& c = GetParam();
+  for (int k : c.keys) t.keys.add(k);
+  run(action::remove, "NUTS");
+  EXPECT_TRUE(t.keys.empty());
+  EXPECT_EQ(ctx.ACTION, c.deleted ? action::none : action::remove);
+  EXPECT_EQ(stored("NUTS"), c.deleted ? "missing" : "PCS");
+  EXPECT_EQ(ctx.QVGROUP.records(), c.deleted ? 2 : 3);
+  EXPECT_EQ(t.display.beeps, c.beeps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeletePauseTest,
+                         ::testing::Values(PauseCase{{key::Enter}, true, 0},
+                                           PauseCase{{key::CtrlEnter}, true, 0},
+                                           PauseCase{{key::Esc}, false, 0},
+                                           PauseCase{{'x', key::Esc}, false, 1},
+                                           PauseCase{{key::Down, key::Enter}, true, 1},
+                                           PauseCase{{key::Up, key::Enter}, true, 0},
+                                           PauseCase{{key::Up, 'y', key::Up, key::Esc}, false, 1}));
+
+TEST_F(GroupFormTest, AFailedWriteStopsAndEscEndsTheProgram) {
+  t.engine.inject_write_error(1, file_error::disk_full);
+  t.keys.add({key::Enter, key::Enter, [this] {
+                EXPECT_TRUE(screen_shows("Program Stop"));
+                EXPECT_TRUE(screen_shows("'DISK FULL'"));
+              },
+              key::Esc});
+  EXPECT_THROW(run(action::change, "NUTS"), ProgramEnd);
+  EXPECT_EQ(stored("NUTS"), "PCS");
+}
+
+TEST_F(GroupFormTest, AFailedWriteStopsAndEnterGoesOn) {
+  t.engine.inject_write_error(1, file_error::disk_full);
+  type(t.keys, "CABLE");
+  t.keys.add({key::Enter, 'M', key::Enter, [this] { EXPECT_TRUE(screen_shows("Program Stop")); }, 'q',
+              [this] { EXPECT_EQ(t.display.beeps, 1); }, key::Enter});
+  run(action::add);
+  EXPECT_TRUE(t.keys.empty());
+  EXPECT_EQ(ctx.ACTION, action::none);
+  EXPECT_EQ(stored("CABLE"), "missing");
+  EXPECT_EQ(ctx.QVGROUP.records(), 3);
+}
+
+// The look-up trigger, on a form of its own: a cost item's group picked
+// through a table that the test stands in for.
+class LookupTriggerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { t.open_files(); }
+
+  FormSpec spec() {
+    FormSpec f;
+    f.file = &ctx.QVMASTER;
+    f.record = record_bytes(ctx.QVM);
+    f.table_key = QVM::QVMAST;
+    f.window = {.rows = 8, .cols = 40, .attr = 0x5e};
+    f.window.displays = {{2, 2, bind(ctx.MESSAGE), Format::Text(30)}};
+    auto entry = [](int row, Binding var, int width) {
+      return FieldSpec{.kind = FieldKind::entry, .row = row, .col = 10, .var = var, .format = Format::Text(width)};
+    };
+    f.window.fields = {
+        {.kind = FieldKind::pass_through, .row = 2, .col = 38},
+        entry(3, bind(ctx.QVM.NUM), 7),
+        entry(4, bind(ctx.QVM.DESC), 25),
+        {.kind = FieldKind::pass_through, .row = 5, .col = 10, .var = bind(ctx.QVM.GRP)},
+        entry(6, bind(ctx.QVM.UNIT), 4),
+        {.kind = FieldKind::pass_through, .row = 7, .col = 38},
+        {.kind = FieldKind::pause, .row = 7, .col = 38},
+    };
+    f.rules[2] = {.required = true, .duplicate_key = std::nullopt, .lookup = std::nullopt};
+    f.rules[3] = {.required = true, .duplicate_key = QVM::QVMAST, .lookup = std::nullopt};
+    f.rules[4] = {.required = false,
+                  .duplicate_key = std::nullopt,
+                  .lookup = Lookup{
+                      .read = [](Context& c) {
+                        c.QVG.DESC = c.QVM.GRP.view();
+                        c.QVGROUP.get(QVG::QVGRP);
+                      },
+                      .table = [this](Context& c) { table(c); },
+                      .take = [](Context& c) { c.QVM.GRP = c.QVG.DESC.view(); },
+                  }};
+    return f;
+  }
+
+  /// Stands in for the group table: picks `pick`, or leaves the buffer
+  /// with `left` and nothing picked.
+  void table(Context& c) {
+    seen.push_back(c.ACTION);
+    seen_desc.push_back(trimmed(c.QVG.DESC.str()));
+    if (!pick.empty()) {
+      c.QVG.DESC = pick;
+      c.ACTION = action::none;
+    } else {
+      c.QVG.DESC = left;
+    }
+  }
+
+  TestContext t;
+  Context& ctx = t.ctx;
+  std::string pick, left;
+  std::vector<std::int16_t> seen;
+  std::vector<std::string> seen_desc;
+};
+
+TEST_F(LookupTriggerTest, APickGoesIntoTheFormAndEditingGoesOn) {
+  ctx.QVG.DESC = "STEEL";
+  ctx.QVGROUP.add();
+  ctx.QVMASTER.clear();
+  ctx.QVM.GRP = "STEEL";
+  pick = "WOOD";
+  type(t.keys, "A1");
+  t.keys.add(key::Enter);
+  type(t.keys, "PLANK");
+  t.keys.add({key::Enter, [this] {
+                // Editing is on the unit, after the trigger (the window
+                // opens at screen row 2).
+                EXPECT_EQ(ctx.screen.cursor().row, 7);
+              },
+              key::Enter});
+  ctx.ACTION = action::add;
+  run_form(ctx, spec());
+  EXPECT_EQ(seen, std::vector<std::int16_t>{action::lookup});
+  EXPECT_EQ(seen_desc, std::vector<std::string>{"STEEL"}) << "the table starts from the form's value";
+  EXPECT_EQ(ctx.ACTION, action::none);
+  ctx.QVM.NUM = "A1";
+  ctx.QVM.DESC = "PLANK";
+  ctx.QVMASTER.get(QVM::QVMAST);
+  EXPECT_EQ(ctx.QVMASTER.error_code(), 0);
+  EXPECT_EQ(ctx.QVM.GRP, "WOOD");
+}
+
+TEST_F(LookupTriggerTest, NothingPickedGoesBackToTheFieldBefore) {
+  left = "WHATEVER";
+  type(t.keys, "A1");
+  t.keys.add(key::Enter);
+  type(t.keys, "PLANK");
+  t.keys.add({key::Enter, [this] {
+                // Back on the description; the form took what the table left
+                // and ACTION is the form's again.
+                EXPECT_EQ(ctx.screen.cursor().row, 5);
+                EXPECT_EQ(ctx.QVM.GRP, "WHATEVER");
+                EXPECT_EQ(ctx.ACTION, action::add);
+              },
+              key::Enter, key::Esc, key::Esc, key::Esc});
+  ctx.ACTION = action::add;
+  ctx.QVMASTER.clear();
+  run_form(ctx, spec());
+  EXPECT_EQ(seen.size(), 2u) << "Enter on the description reaches the trigger again";
+  EXPECT_EQ(ctx.ACTION, action::add);
+  EXPECT_EQ(ctx.QVMASTER.records(), 0);
+}
+
+TEST_F(LookupTriggerTest, CtrlEnterRunsTheLookUpWithinItsRange) {
+  pick = "WOOD";
+  type(t.keys, "B2");
+  t.keys.add(key::Enter);
+  type(t.keys, "BEAM");
+  t.keys.add(key::CtrlEnter);
+  ctx.ACTION = action::add;
+  ctx.QVMASTER.clear();
+  run_form(ctx, spec());
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_EQ(ctx.ACTION, action::none);
+  EXPECT_EQ(ctx.QVMASTER.records(), 1);
+  EXPECT_EQ(ctx.QVM.GRP, "WOOD");
+}
+
+}  // namespace
