@@ -181,6 +181,9 @@ struct Engine::Impl {
   sqlite3* db = nullptr;
   std::function<void(int, const std::string&)> handler;
   bool batch = false;
+  // A batch that a failure rolled back: its remaining writes are refused
+  // until the caller ends it, so that none of them commits on its own.
+  bool batch_lost = false;
   int inject_countdown = 0;
   int inject_code = 0;
   // Record counts of the open files, with their values when the batch began.
@@ -197,6 +200,7 @@ struct Engine::Impl {
     if (db && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     if (batch) {
       batch = false;
+      batch_lost = true;
       restore_counts();
     }
   }
@@ -228,11 +232,13 @@ bool Engine::begin_batch() {
     return false;
   }
   impl_->batch = true;
+  impl_->batch_lost = false;
   impl_->save_counts();
   return true;
 }
 
 bool Engine::commit_batch() {
+  impl_->batch_lost = false;
   if (!impl_->batch) return false;
   int rc = sqlite3_exec(impl_->db, "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
@@ -247,6 +253,7 @@ bool Engine::commit_batch() {
 
 void Engine::rollback_batch() {
   if (impl_->batch) impl_->abandon_transaction();
+  impl_->batch_lost = false;
 }
 
 bool Engine::in_batch() const { return impl_->batch; }
@@ -338,11 +345,14 @@ struct KeyedFile::Impl {
 
   // -- statements ----------------------------------------------------------
 
-  sqlite3_stmt* prepare(std::size_t id, const std::string& sql) {
+  // The statement `id`, prepared from `sql()` on first use.
+  template <class MakeSql>
+  sqlite3_stmt* prepare(std::size_t id, MakeSql&& sql) {
     if (stmts.size() <= id) stmts.resize(id + 1);
     if (!stmts[id].get()) {
       sqlite3_stmt* s = nullptr;
-      int rc = sqlite3_prepare_v3(engine.db(), sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+      std::string text = sql();
+      int rc = sqlite3_prepare_v3(engine.db(), text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
       if (rc != SQLITE_OK) {
         sqlite3_finalize(s);
         disk_failure(rc);
@@ -366,16 +376,17 @@ struct KeyedFile::Impl {
   sqlite3_stmt* seek_stmt(KeyId key, Where where, bool descending, bool full) {
     std::size_t id = 100 + ((static_cast<std::size_t>(key) * 4 + static_cast<std::size_t>(where)) * 2 +
                             (descending ? 1 : 0)) * 2 + (full ? 1 : 0);
-    std::string k = quoted(key_column(layout.keys[key]));
-    std::string sql = "SELECT " + (full ? all_columns() : k + ", " + quoted(kRecordColumn)) + " FROM " + table;
-    switch (where) {
-      case Where::none: break;
-      case Where::after: sql += " WHERE " + k + " > ?1"; break;
-      case Where::at_or_after: sql += " WHERE " + k + " >= ?1"; break;
-      case Where::before: sql += " WHERE " + k + " < ?1"; break;
-    }
-    sql += " ORDER BY " + k + (descending ? " DESC" : " ASC") + " LIMIT 1 OFFSET ?2";
-    return prepare(id, sql);
+    return prepare(id, [&] {
+      std::string k = quoted(key_column(layout.keys[key]));
+      std::string sql = "SELECT " + (full ? all_columns() : k + ", " + quoted(kRecordColumn)) + " FROM " + table;
+      switch (where) {
+        case Where::none: break;
+        case Where::after: sql += " WHERE " + k + " > ?1"; break;
+        case Where::at_or_after: sql += " WHERE " + k + " >= ?1"; break;
+        case Where::before: sql += " WHERE " + k + " < ?1"; break;
+      }
+      return sql + " ORDER BY " + k + (descending ? " DESC" : " ASC") + " LIMIT 1 OFFSET ?2";
+    });
   }
 
   // -- buffer <-> row ------------------------------------------------------
@@ -623,10 +634,11 @@ struct KeyedFile::Impl {
     std::string lo = key_value(k);
     std::string hi = lo;
     if (k.duplicates) hi.append(8, '\xff');
-    std::string kc = quoted(key_column(k));
-    sqlite3_stmt* s = prepare(static_cast<std::size_t>(10 + key), "SELECT " + all_columns() + " FROM " + table +
-                                                                       " WHERE " + kc + " >= ?1 AND " + kc +
-                                                                       " <= ?2 ORDER BY " + kc + " LIMIT 1");
+    sqlite3_stmt* s = prepare(static_cast<std::size_t>(10 + key), [&] {
+      std::string kc = quoted(key_column(k));
+      return "SELECT " + all_columns() + " FROM " + table + " WHERE " + kc + " >= ?1 AND " + kc + " <= ?2 ORDER BY " +
+             kc + " LIMIT 1";
+    });
     if (!s) return;
     InUse use(s);
     sqlite3_bind_blob(s, 1, lo.data(), static_cast<int>(lo.size()), SQLITE_STATIC);
@@ -636,8 +648,8 @@ struct KeyedFile::Impl {
 
   void get_by_number(RecordNumber n) {
     if (not_open()) return;
-    sqlite3_stmt* s =
-        prepare(1, "SELECT " + all_columns() + " FROM " + table + " WHERE " + quoted(kRecordColumn) + " = ?1");
+    sqlite3_stmt* s = prepare(
+        1, [&] { return "SELECT " + all_columns() + " FROM " + table + " WHERE " + quoted(kRecordColumn) + " = ?1"; });
     if (!s) return;
     InUse use(s);
     sqlite3_bind_int64(s, 1, n);
@@ -665,7 +677,13 @@ struct KeyedFile::Impl {
 
   // -- writes --------------------------------------------------------------
 
-  bool injected() {
+  // A write that must not touch the file: the engine's batch is lost, or a
+  // test asked for this write to fail.
+  bool write_refused() {
+    if (engine.impl_->batch_lost) {
+      set_error(file_error::disk_failure, file_name() + ": the batch was rolled back");
+      return true;
+    }
     int code = 0;
     if (!engine.take_injected_write_error(&code)) return false;
     set_error(code);
@@ -695,32 +713,37 @@ struct KeyedFile::Impl {
   }
 
   void add() {
-    if (not_open() || injected()) return;
+    if (not_open() || write_refused()) return;
     const auto& keys = layout.keys;
-    std::string cols, params;
     int n = static_cast<int>(layout.fields.size());
-    for (int i = 0; i < n; ++i) {
-      cols += (i ? ", " : "") + quoted(layout.fields[i].name);
-      params += (i ? ", ?" : "?") + std::to_string(i + 1);
-    }
-    std::vector<std::size_t> dup_keys;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      if (keys[k].duplicates) {
-        dup_keys.push_back(k);
-        continue;
+    // The insert sets the unique keys; the keys with duplicates need the new
+    // record number and are set by an update in the same savepoint.
+    sqlite3_stmt* ins = prepare(2, [&] {
+      std::string cols, params;
+      for (int i = 0; i < n; ++i) {
+        cols += (i ? ", " : "") + quoted(layout.fields[i].name);
+        params += (i ? ", ?" : "?") + std::to_string(i + 1);
       }
-      cols += ", " + quoted(key_column(keys[k]));
-      params += ", ?" + std::to_string(n + 1 + static_cast<int>(k));
-    }
-    sqlite3_stmt* ins = prepare(2, "INSERT INTO " + table + " (" + cols + ") VALUES (" + params + ")");
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (keys[k].duplicates) continue;
+        cols += ", " + quoted(key_column(keys[k]));
+        params += ", ?" + std::to_string(n + 1 + static_cast<int>(k));
+      }
+      return "INSERT INTO " + table + " (" + cols + ") VALUES (" + params + ")";
+    });
     if (!ins) return;
-    std::string set;
-    for (std::size_t k : dup_keys) {
-      set += (set.empty() ? "" : ", ") + quoted(key_column(keys[k])) + " = ?" + std::to_string(k + 2);
-    }
+    bool has_duplicates = false;
+    for (const auto& k : keys) has_duplicates = has_duplicates || k.duplicates;
     sqlite3_stmt* upd = nullptr;
-    if (!dup_keys.empty()) {
-      upd = prepare(3, "UPDATE " + table + " SET " + set + " WHERE " + quoted(kRecordColumn) + " = ?1");
+    if (has_duplicates) {
+      upd = prepare(3, [&] {
+        std::string set;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+          if (!keys[k].duplicates) continue;
+          set += (set.empty() ? "" : ", ") + quoted(key_column(keys[k])) + " = ?" + std::to_string(k + 2);
+        }
+        return "UPDATE " + table + " SET " + set + " WHERE " + quoted(kRecordColumn) + " = ?1";
+      });
       if (!upd) return;
     }
 
@@ -744,7 +767,8 @@ struct KeyedFile::Impl {
       InUse use(upd);
       sqlite3_bind_int64(upd, 1, recno);
       std::vector<std::string> values(keys.size());
-      for (std::size_t k : dup_keys) {
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (!keys[k].duplicates) continue;
         values[k] = stored_key(keys[k], recno);
         sqlite3_bind_blob(upd, static_cast<int>(k) + 2, values[k].data(), static_cast<int>(values[k].size()),
                           SQLITE_STATIC);
@@ -753,7 +777,7 @@ struct KeyedFile::Impl {
     }
     if (duplicate) {
       if (!exec("ROLLBACK TO qv_add") || !exec("RELEASE qv_add")) return;
-      set_error(file_error::duplicate_key, file_name());
+      set_error(file_error::duplicate_key);
       return;
     }
     if (!exec("RELEASE qv_add")) return;
@@ -765,20 +789,22 @@ struct KeyedFile::Impl {
   }
 
   void put() {
-    if (not_open() || injected()) return;
+    if (not_open() || write_refused()) return;
     if (ptr == 0) {
       set_error(file_error::not_available);
       return;
     }
     const auto& keys = layout.keys;
     int n = static_cast<int>(layout.fields.size());
-    std::string set;
-    for (int i = 0; i < n; ++i) set += (i ? ", " : "") + quoted(layout.fields[i].name) + " = ?" + std::to_string(i + 1);
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      set += ", " + quoted(key_column(keys[k])) + " = ?" + std::to_string(n + 1 + static_cast<int>(k));
-    }
-    sqlite3_stmt* s = prepare(4, "UPDATE " + table + " SET " + set + " WHERE " + quoted(kRecordColumn) + " = ?" +
-                                     std::to_string(n + 1 + static_cast<int>(keys.size())));
+    sqlite3_stmt* s = prepare(4, [&] {
+      std::string set;
+      for (int i = 0; i < n; ++i) set += (i ? ", " : "") + quoted(layout.fields[i].name) + " = ?" + std::to_string(i + 1);
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        set += ", " + quoted(key_column(keys[k])) + " = ?" + std::to_string(n + 1 + static_cast<int>(k));
+      }
+      return "UPDATE " + table + " SET " + set + " WHERE " + quoted(kRecordColumn) + " = ?" +
+             std::to_string(n + 1 + static_cast<int>(keys.size()));
+    });
     if (!s) return;
     InUse use(s);
     bind_fields(s, 1);
@@ -791,7 +817,7 @@ struct KeyedFile::Impl {
     sqlite3_bind_int64(s, n + 1 + static_cast<int>(keys.size()), ptr);
     bool duplicate = false;
     if (!step_write(s, &duplicate)) {
-      if (duplicate) set_error(file_error::duplicate_key, file_name());
+      if (duplicate) set_error(file_error::duplicate_key);
       return;
     }
     if (sqlite3_changes(engine.db()) == 0) {
@@ -804,14 +830,15 @@ struct KeyedFile::Impl {
   }
 
   void erase() {
-    if (not_open() || injected()) return;
+    if (not_open() || write_refused()) return;
     if (ptr == 0) {
       set_error(file_error::not_available);
       return;
     }
-    sqlite3_stmt* s = prepare(static_cast<std::size_t>(20 + order),
-                              "DELETE FROM " + table + " WHERE " + quoted(kRecordColumn) + " = ?1 RETURNING " +
-                                  quoted(key_column(layout.keys[order])));
+    sqlite3_stmt* s = prepare(static_cast<std::size_t>(20 + order), [&] {
+      return "DELETE FROM " + table + " WHERE " + quoted(kRecordColumn) + " = ?1 RETURNING " +
+             quoted(key_column(layout.keys[order]));
+    });
     if (!s) return;
     InUse use(s);
     sqlite3_bind_int64(s, 1, ptr);
@@ -1056,6 +1083,9 @@ struct KeyedFile::Impl {
         return false;
       }
       sqlite3_extended_result_codes(db, 1);
+      // Another program reading the files (a backup, a query) holds its lock
+      // only briefly: wait for it rather than fail the write.
+      sqlite3_busy_timeout(db, 5000);
       e.db = db;
       schema = "main";
     } else {

@@ -849,4 +849,36 @@ TEST(KeyedFileDiskFailure, WithoutAHandlerTheErrorIsReported) {
   EXPECT_EQ(groups(f), std::vector<std::string>{"Fuel"});
 }
 
+TEST(KeyedFileDiskFailure, WritesOfABatchLostToAFailureNeverCommitAlone) {
+  FailingVfs::install();
+  TempDir dir;
+  {
+    Files f(dir.path(), FailingVfs::name);
+    ASSERT_NO_FATAL_FAILURE(f.open_all());
+    add_trans(f, 1);
+    ASSERT_TRUE(f.engine.begin_batch());
+    add_group(f, "Fuel");
+    FailingVfs::fail_write(1);  // the statement journal of the next write
+    f.t.NTRY = 1;
+    f.trans.get(QVT::QVTRN);
+    f.t.AMT = 50;
+    f.trans.put();
+    FailingVfs::disarm();
+    EXPECT_EQ(f.trans.error_code(), file_error::disk_failure);
+    f.trans.erase();  // the rest of the batch is refused, not run on its own
+    EXPECT_EQ(f.trans.error_code(), file_error::disk_failure);
+    EXPECT_FALSE(f.engine.commit_batch());
+    EXPECT_EQ(f.groups.records(), 0);
+    EXPECT_EQ(f.trans.records(), 1);
+    add_group(f, "Tools");  // once the batch is ended, writes go on
+    EXPECT_EQ(f.groups.error_code(), 0);
+  }
+  Files f(dir.path());
+  ASSERT_NO_FATAL_FAILURE(f.open_all());
+  EXPECT_EQ(groups(f), std::vector<std::string>{"Tools"});
+  f.t.NTRY = 1;
+  f.trans.get(QVT::QVTRN);
+  EXPECT_EQ(f.t.AMT, 1.5);
+}
+
 }  // namespace
