@@ -1,4 +1,105 @@
-#include "reports/reports.h"
+// The single group window: which group to print. A group that is on file
+// prints at once; any other name opens the group table at the first group at
+// or after it, and the group chosen there prints. REPORT_GROUP keeps the
+// group for the next time the window opens.
 
-// Not built yet: prints nothing.
-void SGRPSEL(Context& /*ctx*/) {}
+#include "frame/context.h"
+#include "reports/reports.h"
+#include "screen/keys.h"
+#include "screen/window.h"
+#include "tables/grptabl.h"
+
+namespace {
+
+constexpr Attr kBorder = on(green, blue);
+
+// Fields: 1 first sentinel, 2 the group, 3 the print trigger.
+constexpr int kSentinel = 1;
+constexpr int kGroup = 2;
+constexpr int kPrint = 3;
+
+WindowSpec selection_window(Context& ctx) {
+  return WindowSpec{
+      .rows = 5,
+      .cols = 43,
+      .attr = on(yellow, blue),
+      .texts =
+          {
+              {1, 1, "╔" + repeat("═", 41) + "╗", kBorder},
+              {2, 1, "║", kBorder},
+              {2, 43, "║", kBorder},
+              {2, 12, "SINGLE GROUP REPORT"},
+              {3, 1, "╠" + repeat("═", 41) + "╣", kBorder},
+              {4, 1, "║", kBorder},
+              {4, 43, "║", kBorder},
+              {4, 4, "Group to print:"},
+              {5, 1, "╚" + repeat("═", 41) + "╝", kBorder},
+          },
+      .fields =
+          {
+              {.kind = FieldKind::pass_through, .row = 4, .col = 19},
+              {.kind = FieldKind::entry,
+               .row = 4,
+               .col = 21,
+               .var = bind(ctx.REPORT_GROUP),
+               .format = Format::Text(20),
+               .attr = on(light_cyan, blue),
+               .edit_attr = on(black, light_grey)},
+              {.kind = FieldKind::pass_through, .row = 4, .col = 41},
+          },
+  };
+}
+
+// The group field's routine. Finding the typed name ignores letter case, and
+// the report selects items by exact equality: the group found is printed under
+// its stored description, so "fuel" prints the group "Fuel".
+void check_group(Context& ctx, Window& window) {
+  ctx.QVG.DESC = ctx.REPORT_GROUP;
+  ctx.QVGROUP.get(QVG::QVGRP);
+  if (ctx.QVGROUP.error_code() == 0) {
+    ctx.REPORT_GROUP = ctx.QVG.DESC;
+    window.display(kGroup);
+    return;
+  }
+  const std::int16_t saved = ctx.ACTION;
+  ctx.ACTION = action::lookup;
+  ctx.QVG.DESC = ctx.REPORT_GROUP;  // the table starts at the typed name
+  GRPTABL(ctx);
+  ctx.REPORT_GROUP = ctx.QVG.DESC;
+  window.display(kGroup);
+  if (ctx.ACTION != action::none) window.select(kGroup);
+  ctx.ACTION = saved;
+}
+
+}  // namespace
+
+void SGRPSEL(Context& ctx) {
+  Screen& screen = ctx.screen;
+  Window window(screen, selection_window(ctx));
+  screen.hide_cursor();
+  window.display_all();
+  for (;;) {
+    screen.clear_alerts();
+    screen.alert(key::CtrlEsc);
+    screen.alert(key::CtrlEnter);
+    const int done = window.accept();
+    const int k = screen.last_key();
+    if (k == key::CtrlEsc) return;
+    int last = done;
+    if (k == key::CtrlEnter) {
+      window.take_all();
+      last = kPrint;
+    }
+    for (int f = done; f <= last; ++f) {
+      if (f == kSentinel) {
+        if (k == key::Esc) return;
+      } else if (f == kGroup) {
+        check_group(ctx, window);
+      } else if (f == kPrint) {
+        ctx.ACTION = action::change;
+        SGRPRPT(ctx);
+        return;
+      }
+    }
+  }
+}
