@@ -145,8 +145,8 @@ std::string notice(int width) {
 
 }  // namespace
 
-PosixTerminal::PosixTerminal(int in_fd, int out_fd, std::string_view term, std::string_view colorterm)
-    : in_fd_(in_fd), out_fd_(out_fd), writer_(colour_mode(term, colorterm)) {}
+PosixTerminal::PosixTerminal(int in_fd, int out_fd, const char* term, const char* colorterm)
+    : in_fd_(in_fd), out_fd_(out_fd), writer_(colour_mode(term ? term : "", colorterm ? colorterm : "")) {}
 
 PosixTerminal::~PosixTerminal() { stop(); }
 

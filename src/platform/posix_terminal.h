@@ -36,8 +36,9 @@ class PosixTerminal : public Keyboard, public Display {
   static constexpr std::string_view kTooSmall = "Quorvesta needs a terminal of at least 80 columns by 25 rows.";
 
   /// `term` and `colorterm` are the values of TERM and COLORTERM, which
-  /// choose the colours (see `colour_mode`).
-  PosixTerminal(int in_fd, int out_fd, std::string_view term, std::string_view colorterm);
+  /// choose the colours (see `colour_mode`); null when unset, so that
+  /// getenv() can be passed straight in.
+  PosixTerminal(int in_fd, int out_fd, const char* term, const char* colorterm);
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;

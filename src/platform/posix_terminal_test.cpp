@@ -138,7 +138,7 @@ TEST(PosixTerminal, RefusesWhatIsNotATerminal) {
 
 TEST(PosixTerminal, ReadsAndPeeksKeys) {
   Pty pty;
-  PosixTerminal t(pty.slave, pty.slave, "xterm", "");
+  PosixTerminal t(pty.slave, pty.slave, "xterm", nullptr);  // COLORTERM unset
   std::string error;
   ASSERT_TRUE(t.start(&error)) << error;
   pty.output();
