@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -400,6 +401,52 @@ TEST(AnsiWriter, ColourModeFromTheEnvironment) {
       {"", "", ColourMode::ansi16},
   };
   for (const Case& c : cases) EXPECT_EQ(colour_mode(c.term, c.colorterm), c.mode) << c.term << "/" << c.colorterm;
+}
+
+TEST(AnsiWriter, RandomChangesAndScrollsAlwaysShowTheBuffer) {
+  std::mt19937 rng(11);
+  const Attr attrs[] = {0x07, 0x1E, 0x70, 0x9F, 0x4E, 0x17};
+  for (ColourMode mode : {ColourMode::truecolor, ColourMode::ansi16, ColourMode::ansi8}) {
+    Drawn d(mode, list_screen(0));
+    for (int step = 0; step < 300; ++step) {
+      const int kind = static_cast<int>(rng() % 3);
+      if (kind == 0) {
+        // A few cells anywhere.
+        for (int i = 0, n = static_cast<int>(rng() % 20); i < n; ++i) {
+          d.buffer.at(1 + static_cast<int>(rng() % 25), 1 + static_cast<int>(rng() % 80)) = {
+              static_cast<std::uint8_t>(rng() % 256), attrs[rng() % 6]};
+        }
+      } else {
+        // A rectangle moved as the screen moves it, with the hint.
+        const int row = 1 + static_cast<int>(rng() % 25), col = 1 + static_cast<int>(rng() % 80);
+        const int rows = 1 + static_cast<int>(rng() % (26 - row)), cols = 1 + static_cast<int>(rng() % (81 - col));
+        const int n = static_cast<int>(rng() % 4) * (rng() % 2 ? 1 : -1);
+        const int shift = std::min(std::abs(n), rows);
+        ScreenBuffer& b = d.buffer;
+        if (n > 0) {
+          for (int r = row; r <= row + rows - 1 - shift; ++r)
+            for (int c = col; c < col + cols; ++c) b.at(r, c) = b.at(r + shift, c);
+          for (int r = row + rows - shift; r < row + rows; ++r)
+            for (int c = col; c < col + cols; ++c) b.at(r, c).ch = ' ';
+        } else if (n < 0) {
+          for (int r = row + rows - 1; r >= row + shift; --r)
+            for (int c = col; c < col + cols; ++c) b.at(r, c) = b.at(r - shift, c);
+          for (int r = row; r < row + shift; ++r)
+            for (int c = col; c < col + cols; ++c) b.at(r, c).ch = ' ';
+        }
+        d.writer.scrolled({row, col, rows, cols}, n);
+      }
+      d.cursor = {rng() % 2 == 0, 1 + static_cast<int>(rng() % 25), 1 + static_cast<int>(rng() % 80)};
+      if (rng() % 3 == 0) continue;  // several changes before the next render
+      d.render();
+      ASSERT_TRUE(d.term.shows(d.buffer)) << "step " << step;
+      ASSERT_EQ(d.term.cursor_shown, d.cursor.visible);
+      if (d.cursor.visible) {
+        ASSERT_EQ(d.term.row_, d.cursor.row);
+        ASSERT_EQ(d.term.col_, d.cursor.col);
+      }
+    }
+  }
 }
 
 }  // namespace

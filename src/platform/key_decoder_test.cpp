@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,28 @@ TEST(KeyDecoder, GarbageIsDroppedWhole) {
   d.feed("Xq");
   EXPECT_EQ(d.next(), (KeyEvent{KeyEvent::Type::key, 'q'}));
   EXPECT_FALSE(d.next());
+}
+
+TEST(KeyDecoder, RandomInputNeverStallsIt) {
+  // Bytes that sequences are made of, in random order and random pieces.
+  const std::string alphabet = "\x1b\x1b\x1b[[O;:~u0123456789AZaz\r\n\x7f\x80\xC3\xE2\xFF";
+  std::mt19937 rng(7);
+  KeyDecoder d;
+  for (int round = 0; round < 2000; ++round) {
+    std::string piece;
+    const int len = static_cast<int>(rng() % 12);
+    for (int i = 0; i < len; ++i) piece += alphabet[rng() % alphabet.size()];
+    d.feed(piece);
+    while (d.next()) {
+    }
+    if (rng() % 4 == 0) d.expire();
+  }
+  d.expire();
+  while (d.next()) {
+  }
+  EXPECT_EQ(d.timeout_ms(), -1);  // nothing is held once the moment has passed
+  d.feed("k");
+  EXPECT_EQ(d.next(), (KeyEvent{KeyEvent::Type::key, 'k'}));
 }
 
 }  // namespace
