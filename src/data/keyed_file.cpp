@@ -891,7 +891,9 @@ struct KeyedFile::Impl {
 
   // -- open and create -----------------------------------------------------
 
-  std::string path() const { return engine.dir() + "/" + file_name(); }
+  // An empty directory name is the current directory.
+  std::string path() const { return engine.dir().empty() ? file_name() : engine.dir() + "/" + file_name(); }
+  std::string directory() const { return engine.dir().empty() ? "." : engine.dir(); }
 
   void refuse(int code, const std::string& why) {
     open_error = code;
@@ -1251,7 +1253,7 @@ struct KeyedFile::Impl {
       return;
     }
     ::unlink(tmp.c_str());
-    if (!fsync_path(engine.dir(), true)) {
+    if (!fsync_path(directory(), true)) {
       create_failed(file_error::disk_failure, std::string("sync directory: ") + std::strerror(errno), "");
       return;
     }

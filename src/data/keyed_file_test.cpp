@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -212,6 +213,20 @@ TEST(KeyedFileOpen, ReopenFindsEveryRecordAndNumber) {
   EXPECT_EQ(entries(f, QVT::QVTRN), std::vector<int>{-3});
   add_group(f, "Tools");
   EXPECT_GT(f.groups.pointer(), last);
+}
+
+TEST(KeyedFileOpen, AnEmptyDirectoryNameIsTheCurrentDirectory) {
+  TempDir dir;
+  std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  {
+    Files f("");
+    f.open_all();
+    add_group(f, "Fuel");
+    EXPECT_EQ(f.groups.error_code(), 0);
+  }
+  std::filesystem::current_path(was);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("QVGROUP.DAT")));
 }
 
 TEST(KeyedFileOpen, StoresReadableColumns) {
