@@ -197,6 +197,9 @@ Flow FormRun::lookup(int field, const Lookup& lookup) {
   lookup.table(ctx_);
   lookup.take(ctx_);
   window_.display(field);
+  // Values the form derives from the looked-up record follow it at once, so
+  // that a write in the same Ctrl+Enter range stores the picked record's.
+  if (spec_.refresh) spec_.refresh(ctx_, window_);
   if (ctx_.ACTION != action::none) window_.select(field - 1);
   ctx_.ACTION = saved;
   return Flow::next;

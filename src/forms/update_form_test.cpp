@@ -274,7 +274,7 @@ class LookupTriggerTest : public ::testing::Test {
     f.record = record_bytes(ctx.QVM);
     f.table_key = QVM::QVMAST;
     f.window = {.rows = 8, .cols = 40, .attr = 0x5e};
-    f.window.displays = {{2, 2, bind(ctx.MESSAGE), Format::Text(30)}};
+    f.window.displays = {{2, 2, bind(ctx.MESSAGE), Format::Text(30)}, {7, 10, bind(ctx.QVM.UNIT), Format::Text(4)}};
     auto entry = [](int row, Binding var, int width) {
       return FieldSpec{.kind = FieldKind::entry, .row = row, .col = 10, .var = var, .format = Format::Text(width)};
     };
@@ -283,10 +283,11 @@ class LookupTriggerTest : public ::testing::Test {
         entry(3, bind(ctx.QVM.NUM), 7),
         entry(4, bind(ctx.QVM.DESC), 25),
         {.kind = FieldKind::pass_through, .row = 5, .col = 10, .var = bind(ctx.QVM.GRP)},
-        entry(6, bind(ctx.QVM.UNIT), 4),
+        {.kind = FieldKind::entry, .row = 6, .col = 10, .var = bind(ctx.QVM.PDQTY), .format = Format::Dec12()},
         {.kind = FieldKind::pass_through, .row = 7, .col = 38},
         {.kind = FieldKind::pause, .row = 7, .col = 38},
     };
+    f.refresh = [](Context& c, Window&) { c.QVM.UNIT = c.QVG.UNIT.view(); };
     f.rules[2] = {.required = true, .duplicate_key = std::nullopt, .lookup = std::nullopt};
     f.rules[3] = {.required = true, .duplicate_key = QVM::QVMAST, .lookup = std::nullopt};
     f.rules[4] = {.required = false,
@@ -309,6 +310,7 @@ class LookupTriggerTest : public ::testing::Test {
     seen_desc.push_back(trimmed(c.QVG.DESC.str()));
     if (!pick.empty()) {
       c.QVG.DESC = pick;
+      c.QVG.UNIT = unit_on_pick;
       c.ACTION = action::none;
     } else {
       c.QVG.DESC = left;
@@ -317,7 +319,7 @@ class LookupTriggerTest : public ::testing::Test {
 
   TestContext t;
   Context& ctx = t.ctx;
-  std::string pick, left;
+  std::string pick, left, unit_on_pick;
   std::vector<std::int16_t> seen;
   std::vector<std::string> seen_desc;
 };
@@ -332,7 +334,7 @@ TEST_F(LookupTriggerTest, APickGoesIntoTheFormAndEditingGoesOn) {
   t.keys.add(key::Enter);
   type(t.keys, "PLANK");
   t.keys.add({key::Enter, [this] {
-                // Editing is on the unit, after the trigger (the window
+                // Editing is on the quantity, after the trigger (the window
                 // opens at screen row 2).
                 EXPECT_EQ(ctx.screen.cursor().row, 7);
               },
@@ -372,6 +374,10 @@ TEST_F(LookupTriggerTest, NothingPickedGoesBackToTheFieldBefore) {
 
 TEST_F(LookupTriggerTest, CtrlEnterRunsTheLookUpWithinItsRange) {
   pick = "WOOD";
+  // The unit follows the group buffer, as the cost item form's refresh does;
+  // the record written must carry the picked group's unit.
+  ctx.QVG.UNIT = "OLD";
+  unit_on_pick = "M3";
   type(t.keys, "B2");
   t.keys.add(key::Enter);
   type(t.keys, "BEAM");
@@ -383,6 +389,7 @@ TEST_F(LookupTriggerTest, CtrlEnterRunsTheLookUpWithinItsRange) {
   EXPECT_EQ(ctx.ACTION, action::none);
   EXPECT_EQ(ctx.QVMASTER.records(), 1);
   EXPECT_EQ(ctx.QVM.GRP, "WOOD");
+  EXPECT_EQ(ctx.QVM.UNIT, "M3");
 }
 
 }  // namespace

@@ -1,0 +1,173 @@
+// Time from a key press to the finished screen in the scrolling table, on
+// files of 1,000,000 records: the group table for the bar, scroll and page
+// keys, and a cost item table with a locator for the locate.
+//
+// The keys come from a scripted keyboard; a check step before and after each
+// key takes the time, so a figure covers the key's whole work: the list
+// field, the table's routine, the file operations and handing the screen to
+// the (headless) display.
+//
+// Usage: tables_bench [records]   (default 1000000)
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/context.h"
+#include "screen/keys.h"
+#include "support/test_context.h"
+#include "tables/grptabl.h"
+#include "tables/locator_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// A script of keys, each timed under a name.
+class TimedScript {
+ public:
+  explicit TimedScript(ScriptedKeyboard& keys) : keys_(keys) { stamp(); }
+
+  void key(int code, int series) {
+    keys_.add(code);
+    series_.push_back(series);
+    stamp();
+  }
+  /// Figures of one series, in microseconds.
+  std::vector<double> figures(int series) const {
+    std::vector<double> out;
+    for (std::size_t i = 0; i < series_.size(); ++i) {
+      if (series_[i] != series) continue;
+      out.push_back(std::chrono::duration<double, std::micro>(times_[i + 1] - times_[i]).count());
+    }
+    return out;
+  }
+
+ private:
+  void stamp() {
+    keys_.add(std::function<void()>([this] { times_.push_back(Clock::now()); }));
+  }
+
+  ScriptedKeyboard& keys_;
+  std::vector<int> series_;
+  std::vector<Clock::time_point> times_;
+};
+
+void report(const char* name, std::vector<double> v) {
+  if (v.empty()) return;
+  std::sort(v.begin(), v.end());
+  const double median = v[v.size() / 2];
+  const double p99 = v[std::min(v.size() - 1, v.size() * 99 / 100)];
+  std::printf("%-28s %7zu keys   median %8.1f us   p99 %8.1f us   max %8.1f us\n", name, v.size(), median, p99,
+              v.back());
+}
+
+void fill_groups(TestContext& t, long n) {
+  Context& ctx = t.ctx;
+  t.engine.begin_batch();
+  char name[32];
+  for (long i = 0; i < n; ++i) {
+    std::snprintf(name, sizeof name, "GROUP %07ld", i);
+    ctx.QVG.DESC = name;
+    ctx.QVG.UNIT = "KG";
+    ctx.QVGROUP.add();
+  }
+  t.engine.commit_batch();
+}
+
+void fill_items(TestContext& t, long n) {
+  Context& ctx = t.ctx;
+  t.engine.begin_batch();
+  char num[32];
+  for (long i = 0; i < n; ++i) {
+    std::snprintf(num, sizeof num, "%07ld", i);
+    ctx.QVMASTER.clear();
+    ctx.QVM.NUM = num;
+    ctx.QVM.DESC = std::string("ITEM ") + num;
+    ctx.QVM.GRP = "GROUP";
+    ctx.QVM.UNIT = "KG";
+    ctx.QVMASTER.add();
+  }
+  t.engine.commit_batch();
+}
+
+enum Series { bar_within_page, down_at_bottom, page_down, page_up, ctrl_page_down, ctrl_page_up, locate };
+
+void group_table_keys(TestContext& t, long records) {
+  Context& ctx = t.ctx;
+  auto t0 = Clock::now();
+  fill_groups(t, records);
+  std::printf("group file of %ld records built in %.1f s\n", records,
+              std::chrono::duration<double>(Clock::now() - t0).count());
+
+  TimedScript s(t.keys);
+  const int samples = 2000;
+  for (int i = 0; i < samples / 17; ++i) {
+    s.key(key::Home, -1);
+    for (int r = 0; r < 17; ++r) s.key(key::Down, bar_within_page);
+  }
+  s.key(key::End, -1);
+  for (int i = 0; i < samples; ++i) s.key(key::Down, down_at_bottom);
+  for (int i = 0; i < samples; ++i) s.key(key::PgDn, page_down);
+  s.key(key::CtrlPgDn, -1);
+  for (int i = 0; i < samples; ++i) s.key(key::PgUp, page_up);
+  s.key(key::CtrlPgUp, -1);
+  for (int i = 0; i < samples / 2; ++i) {
+    s.key(key::CtrlPgDn, ctrl_page_down);
+    s.key(key::CtrlPgUp, ctrl_page_up);
+  }
+  t.keys.add(key::Esc);
+
+  ctx.screen.set_current_area({11, 34, 1, 13});
+  GRPTABL(ctx);
+
+  report("bar within the page", s.figures(bar_within_page));
+  report("Down at the bottom row", s.figures(down_at_bottom));
+  report("PgDn", s.figures(page_down));
+  report("PgUp", s.figures(page_up));
+  report("Ctrl+PgDn", s.figures(ctrl_page_down));
+  report("Ctrl+PgUp", s.figures(ctrl_page_up));
+}
+
+void locator_keys(TestContext& t, long records) {
+  Context& ctx = t.ctx;
+  auto t0 = Clock::now();
+  fill_items(t, records);
+  std::printf("cost item file of %ld records built in %.1f s\n", records,
+              std::chrono::duration<double>(Clock::now() - t0).count());
+
+  // Item numbers are seven digits: every typed digit locates.
+  TimedScript s(t.keys);
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> digit('0', '9');
+  for (int i = 0; i < 2000 / 7; ++i) {
+    for (int c = 0; c < 7; ++c) s.key(digit(random), locate);
+    s.key(key::PgDn, -1);  // empties the locator
+  }
+  t.keys.add(key::Esc);
+
+  ctx.screen.set_current_area({11, 34, 1, 13});
+  run_table(ctx, item_locator_table(ctx, [](Context&) {}));
+  report("locate (typed character)", s.figures(locate));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long records = argc > 1 ? std::atol(argv[1]) : 1000000;
+  {
+    TestContext t;
+    t.open_files();
+    group_table_keys(t, records);
+  }
+  {
+    TestContext t;
+    t.open_files();
+    locator_keys(t, records);
+  }
+  return 0;
+}
