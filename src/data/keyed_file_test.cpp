@@ -848,6 +848,33 @@ TEST(KeyedFileDiskFailure, EveryFailingWriteHaltsAndLosesNothing) {
   }
 }
 
+TEST(KeyedFileDiskFailure, ACreateThatFailsLeavesNoFile) {
+  FailingVfs::install();
+  bool fired = true;
+  for (int n = 1; fired && n < 50; ++n) {
+    SCOPED_TRACE(n);
+    TempDir dir;
+    Files f(dir.path(), FailingVfs::name);
+    int code = 0;
+    f.engine.on_disk_failure([&](int c, const std::string&) { code = c; });
+    FailingVfs::fail_write(n, SQLITE_FULL);
+    f.groups.create();
+    fired = FailingVfs::fired();
+    FailingVfs::disarm();
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    if (fired) {
+      EXPECT_EQ(code, file_error::disk_full);
+      EXPECT_EQ(f.groups.error_code(), file_error::disk_full);
+      EXPECT_EQ(names, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(f.groups.error_code(), 0);
+      EXPECT_EQ(names, std::vector<std::string>{"QVGROUP.DAT"});
+    }
+  }
+  EXPECT_FALSE(fired);
+}
+
 TEST(KeyedFileDiskFailure, WithoutAHandlerTheErrorIsReported) {
   FailingVfs::install();
   TempDir dir;
