@@ -84,7 +84,19 @@ int main() {
   auto t0 = Clock::now();
   if (!build(big, groups, g, kBig) || !build(small, small_groups, small_g, kSmall)) return 1;
   double build_s = std::chrono::duration<double>(Clock::now() - t0).count();
-  std::printf("group file of %ld records built in %.1f s (one batch)\n\n", groups.records(), build_s);
+  std::printf("group file of %ld records built in %.1f s (one batch)\n", groups.records(), build_s);
+
+  {
+    // Opening counts the records once: the one step that reads the whole key.
+    Engine again(big_dir.path());
+    QVG other;
+    DataFile<QVG> reopened(again, other);
+    auto t1 = Clock::now();
+    reopened.open();
+    std::printf("opened again in %.1f ms (%ld records counted)\n\n",
+                std::chrono::duration<double, std::milli>(Clock::now() - t1).count(),
+                static_cast<long>(reopened.records()));
+  }
 
   auto any_group = [&] { return group_name(static_cast<long>(rng() % kBig)); };
   auto any_record = [&] { return static_cast<RecordNumber>(rng() % kBig) + 1; };
