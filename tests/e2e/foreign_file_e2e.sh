@@ -7,6 +7,6 @@ cp "$E2E_DIR/QVTRANS.DAT" "$E2E_DIR/expected"
 e2e_start "$1"
 e2e_wait_exit
 [ "$E2E_STATUS" != 0 ] || e2e_fail "exit status 0"
-e2e_wait "QVTRANS.DAT"
+e2e_output | grep -qF "QVTRANS.DAT: NOT A QUORVESTA DATA FILE" || e2e_fail "no message naming the file"
 cmp -s "$E2E_DIR/QVTRANS.DAT" "$E2E_DIR/expected" || e2e_fail "QVTRANS.DAT was changed"
 echo "foreign file: ok"

@@ -33,13 +33,17 @@ e2e_fail() {
 }
 
 e2e_start() {
-  local bin=$1
+  local bin
+  bin=$(readlink -f "$1")
   shift
   e2e_tmux new-session -d -s qv -x 80 -y 25 -c "$E2E_DIR" \
     "env TERM=tmux-256color $* '$bin'" || e2e_fail "tmux did not start"
 }
 
 e2e_screen() { e2e_tmux capture-pane -p -t qv 2>/dev/null; }
+# Everything the pane shows and has scrolled away: what the program printed
+# after it gave the terminal back.
+e2e_output() { e2e_tmux capture-pane -p -S - -t qv 2>/dev/null; }
 
 e2e_keys() {
   local k
@@ -69,9 +73,11 @@ e2e_wait_gone() {
 
 e2e_wait_exit() {
   local deadline=$((SECONDS + E2E_TIMEOUT))
-  while [ "$(e2e_tmux display-message -p -t qv '#{pane_dead}' 2>/dev/null)" != 1 ]; do
+  # tmux may see the pane close a moment before it has the exit status.
+  E2E_STATUS=""
+  while [ "$(e2e_tmux display-message -p -t qv '#{pane_dead}' 2>/dev/null)" != 1 ] || [ -z "$E2E_STATUS" ]; do
     [ $SECONDS -ge $deadline ] && e2e_fail "the program did not end"
     sleep 0.1
+    E2E_STATUS=$(e2e_tmux display-message -p -t qv '#{pane_dead_status}' 2>/dev/null)
   done
-  E2E_STATUS=$(e2e_tmux display-message -p -t qv '#{pane_dead_status}')
 }
