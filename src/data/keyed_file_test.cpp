@@ -818,8 +818,10 @@ TEST(KeyedFileDiskFailure, EveryFailingWriteHaltsAndLosesNothing) {
         if (halted) {
           EXPECT_EQ(code, c.code == SQLITE_FULL ? file_error::disk_full : file_error::disk_failure);
         }
-        FailingVfs::disarm();
+        // The engine closes its files here; after a crash nothing of that
+        // reaches the disk either.
       }
+      FailingVfs::disarm();
       Files f(dir.path());
       ASSERT_NO_FATAL_FAILURE(f.open_all());
       for (const char* name : {"QVGROUP.DAT", "QVTRANS.DAT"}) EXPECT_EQ(integrity(dir.file(name)), "ok") << name;
