@@ -131,7 +131,9 @@ class KeyedFile {
   void previous();
   /// Move the position n records (n < 0: back) without reading. A forward
   /// skip stops on the last record; a backward skip that runs past the first
-  /// leaves the file at start, with bof() true.
+  /// leaves the position in front of it, with bof() true, and the next
+  /// forward read returns the first record. From start, skip(n) lands on the
+  /// nth record and skip(-n) on the record n places before the last.
   void skip(int n);
   /// True when the current record is the last of the key, and after set_at a
   /// value that no record reaches.
@@ -153,11 +155,13 @@ class KeyedFile {
   /// Add the buffer as a new record; it becomes current. Error 40 when a
   /// unique key value is taken.
   void add();
-  /// Rewrite the current record from the buffer; error 40 as for add, 33
-  /// when there is no current record. The position follows the record.
+  /// Rewrite the record last read or written (pointer()) from the buffer;
+  /// error 40 as for add, 33 when there is none. The position follows the
+  /// record.
   void put();
-  /// Delete the current record. Afterwards a backward skip of 1 lands on the
-  /// record before it and a forward read returns the record after it.
+  /// Delete the record last read or written (pointer()); error 33 when there
+  /// is none. Afterwards a backward skip of 1 lands on the record before it
+  /// and a forward read returns the record after it; pointer() is 0.
   void erase();
   /// Blank every text field of the buffer and zero every number and date.
   void clear();
