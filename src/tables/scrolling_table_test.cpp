@@ -255,22 +255,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddTest,
                          ::testing::Values(AddCase{"G10A", "G10A..G27", 1},  // in the middle: on row 1
                                            AddCase{"G30A", "G24..G40", 8}));  // among the last 17
 
-TEST_F(GroupTableTest, DeletingRowFourOfAFullPageMovesTheRowsBelowUp) {
-  add_groups(40);
+struct DeleteCase {
+  int records;
+  std::vector<int> before;  // keys that put the bar on the record to delete
+  std::string deleted;
+  std::string first, under_bar, last;  // rows 1, the bar's and 18 afterwards
+  int bar;
+};
+
+class DeleteTest : public GroupTableTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(DeleteTest, RebuildsThePageFromTheSameFirstRecord) {
+  const DeleteCase& c = GetParam();
+  add_groups(c.records);
   form.steps = {erase_group};
-  t.keys.add({key::PgDn, key::Down, key::Down, key::Down, key::Del, [this] {
-                EXPECT_EQ(bar(), 4);
-                EXPECT_EQ(row(1), "G19");
-                EXPECT_EQ(row(3), "G21");
-                EXPECT_EQ(row(4), "G23");
-                EXPECT_EQ(row(18), "G37");
+  for (int k : c.before) t.keys.add(k);
+  t.keys.add({key::Del, [&, this] {
+                EXPECT_EQ(row(1), c.first);
+                EXPECT_EQ(bar(), c.bar);
+                EXPECT_EQ(row(c.bar), c.under_bar);
+                EXPECT_EQ(row(18), c.last);
               },
               key::Esc});
   run();
-  EXPECT_EQ(form.records, std::vector<std::string>{"G22"});
+  EXPECT_EQ(form.records, std::vector<std::string>{c.deleted});
   EXPECT_EQ(form.actions, std::vector<std::int16_t>{action::remove});
-  EXPECT_EQ(ctx.QVGROUP.records(), 39);
+  EXPECT_EQ(ctx.QVGROUP.records(), c.records - 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeleteTest,
+    ::testing::Values(
+        // Row 4 of a full page: the rows below move up, the bar stays.
+        DeleteCase{40, {key::PgDn, key::Down, key::Down, key::Down}, "G22", "G19", "G23", "G37", 4},
+        DeleteCase{40, {}, "G01", "G02", "G02", "G19", 1},
+        // The last record: the last page moves down one.
+        DeleteCase{40, {key::CtrlPgDn}, "G40", "G22", "G39", "G39", 18},
+        // Down to one page: the last row goes blank and the bar moves up to
+        // the last record.
+        DeleteCase{19, {key::CtrlPgDn}, "G19", "G01", "G18", "G18", 18},
+        DeleteCase{18, {key::Home}, "G01", "G02", "G02", "", 1}));
 
 TEST_F(GroupTableTest, DeletingTheOnlyRecordOpensTheAddFormAndItsCancelLeaves) {
   add_groups(1);
