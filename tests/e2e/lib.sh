@@ -12,6 +12,7 @@ E2E_SOCKET="qv-e2e-$$-$RANDOM"
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/quorvesta-e2e-XXXXXX")
 E2E_TIMEOUT=${E2E_TIMEOUT:-15}
 
+E2E_STATUS_FILE=$(mktemp "${TMPDIR:-/tmp}/quorvesta-e2e-status-XXXXXX")
 E2E_CONF=$(mktemp "${TMPDIR:-/tmp}/quorvesta-e2e-tmux-XXXXXX")
 # The pane stays after the program ends, so its exit status and last words
 # can be read.
@@ -21,7 +22,7 @@ e2e_tmux() { tmux -L "$E2E_SOCKET" -f "$E2E_CONF" "$@"; }
 
 e2e_cleanup() {
   e2e_tmux kill-server >/dev/null 2>&1
-  rm -rf "$E2E_DIR" "$E2E_CONF"
+  rm -rf "$E2E_DIR" "$E2E_CONF" "$E2E_STATUS_FILE"
 }
 trap e2e_cleanup EXIT
 
@@ -37,7 +38,7 @@ e2e_start() {
   bin=$(readlink -f "$1")
   shift
   e2e_tmux new-session -d -s qv -x 80 -y 25 -c "$E2E_DIR" \
-    "env TERM=tmux-256color $* '$bin'" || e2e_fail "tmux did not start"
+    "env TERM=tmux-256color $* '$bin'; echo \$? > '$E2E_STATUS_FILE'" || e2e_fail "tmux did not start"
 }
 
 e2e_screen() { e2e_tmux capture-pane -p -t qv 2>/dev/null; }
@@ -73,11 +74,11 @@ e2e_wait_gone() {
 
 e2e_wait_exit() {
   local deadline=$((SECONDS + E2E_TIMEOUT))
-  # tmux may see the pane close a moment before it has the exit status.
-  E2E_STATUS=""
-  while [ "$(e2e_tmux display-message -p -t qv '#{pane_dead}' 2>/dev/null)" != 1 ] || [ -z "$E2E_STATUS" ]; do
+  # The pane's shell writes the program's exit status when it ends (tmux's
+  # own record of it can lag behind the pane closing).
+  while [ ! -s "$E2E_STATUS_FILE" ]; do
     [ $SECONDS -ge $deadline ] && e2e_fail "the program did not end"
     sleep 0.1
-    E2E_STATUS=$(e2e_tmux display-message -p -t qv '#{pane_dead_status}' 2>/dev/null)
   done
+  E2E_STATUS=$(cat "$E2E_STATUS_FILE")
 }
