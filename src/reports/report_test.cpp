@@ -187,19 +187,27 @@ TEST_F(ReportFixture, PrinterFaultRetryResendsTheBlock) {
 }
 
 TEST_F(ReportFixture, PrinterFaultIgnoreDropsTheBlockAndGoesOn) {
+  Band detail({line(80, {text(1, "x")})});
+  auto run = [&](TestContext& c) {
+    Report r(c.ctx, 55, header);
+    r.open();
+    for (int i = 0; i < 2000; ++i) r.print(detail);  // about three blocks
+    r.close();
+  };
+  TestContext clean;
+  run(clean);
+  const std::string& full = clean.printer.out;
+
   t.printer.fail_writes = 1;
   t.keys.add({'i'});
-  Band detail({line(80, {text(1, "x")})});
-  {
-    Report r(t.ctx, 55, header);
-    r.open();
-    for (int i = 0; i < 2000; ++i) r.print(detail);  // more than one block
-    r.close();
-  }
-  EXPECT_GT(t.printer.writes, 0);
-  EXPECT_GT(t.printer.out.size(), 0u);
-  EXPECT_LT(t.printer.out.size(), PrintStream::kBlock * 2);
+  run(t);
+  const std::string& out = t.printer.out;
+  ASSERT_TRUE(full.ends_with(out));
+  const std::size_t dropped = full.size() - out.size();  // the first block only
+  EXPECT_GE(dropped, PrintStream::kBlock);
+  EXPECT_LT(dropped, PrintStream::kBlock + 100);
   EXPECT_EQ(t.printer.ends, 1);
+  EXPECT_TRUE(t.keys.empty());
 }
 
 TEST_F(ReportFixture, PrinterThatCannotBeReachedIgnoredDropsTheRunWithOnePrompt) {
