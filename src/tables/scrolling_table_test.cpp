@@ -565,9 +565,18 @@ TEST_F(ItemLocatorTest, TextAfterTheLastItemShowsTheLastPage) {
 }
 
 TEST_F(ItemLocatorTest, TypingAheadLocatesOnceForTheWholeRun) {
-  // No pause between the keys: the locate waits for the last of them.
-  t.keys.add({'B', '1', '5', expect("B15", "B03", 13, "B15"), key::Esc});
-  run();
+  // No pause between the keys: the locate waits for the last of them. A
+  // locate ends with a page fill, which clears the buffer, so the item number
+  // each key finds in the buffer tells whether the key before it located.
+  std::vector<std::string> found;
+  TableSpec spec = item_locator_table(ctx, [](Context&) {});
+  spec.locator_target = [&found](Context& c, std::string_view text) {
+    found.push_back(trimmed(c.QVM.NUM.str()));
+    c.QVM.NUM = text;
+  };
+  t.keys.add({'B', '1', '5', expect("B15", "B03", 13, "B15"), 'X', key::Esc});
+  run_table(ctx, spec);
+  EXPECT_EQ(found, (std::vector<std::string>{"", "B", "B1", ""}));
 }
 
 TEST_F(ItemLocatorTest, EqualNumbersLocateTheSmallerDescriptionFirst) {
