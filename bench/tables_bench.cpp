@@ -95,7 +95,7 @@ void fill_items(TestContext& t, long n) {
   t.engine.commit_batch();
 }
 
-enum Series { bar_within_page, down_at_bottom, page_down, page_up, ctrl_page_down, ctrl_page_up, locate };
+enum Series { bar_within_page, down_at_bottom, up_at_top, page_down, page_up, ctrl_page_down, ctrl_page_up, locate };
 
 void group_table_keys(TestContext& t, long records) {
   Context& ctx = t.ctx;
@@ -115,6 +115,8 @@ void group_table_keys(TestContext& t, long records) {
   for (int i = 0; i < samples; ++i) s.key(key::PgDn, page_down);
   s.key(key::CtrlPgDn, -1);
   for (int i = 0; i < samples; ++i) s.key(key::PgUp, page_up);
+  s.key(key::Home, -1);
+  for (int i = 0; i < samples; ++i) s.key(key::Up, up_at_top);
   s.key(key::CtrlPgUp, -1);
   for (int i = 0; i < samples / 2; ++i) {
     s.key(key::CtrlPgDn, ctrl_page_down);
@@ -127,6 +129,7 @@ void group_table_keys(TestContext& t, long records) {
 
   report("bar within the page", s.figures(bar_within_page));
   report("Down at the bottom row", s.figures(down_at_bottom));
+  report("Up at the top row", s.figures(up_at_top));
   report("PgDn", s.figures(page_down));
   report("PgUp", s.figures(page_up));
   report("Ctrl+PgDn", s.figures(ctrl_page_down));
