@@ -120,27 +120,23 @@ void TableRun::run() {
     page_fill();
   }
 
-  bool cycle_start = true;
   for (;;) {
-    if (cycle_start) {
-      rows_in_use_ = static_cast<int>(std::min<std::int64_t>(file_.records(), kPageSize));
-      ctx_.ACTION = saved_action_;
-      start_pointer_ = 0;
-      if (file_.records() == 0) {
-        file_.clear();
-        ctx_.ACTION = action::add;
-        spec_.form(ctx_);
-        if (file_.records() == 0) return;
-        file_.set(spec_.key);
-        page_fill();
-        bar_row_ = 1;
-        rows_in_use_ = 1;
-        // The form left 0 for "written"; to a look-up caller 0 means "picked",
-        // so the request of the call holds again from the first key on.
-        ctx_.ACTION = saved_action_;
-      }
+    rows_in_use_ = static_cast<int>(std::min<std::int64_t>(file_.records(), kPageSize));
+    ctx_.ACTION = saved_action_;  // undo what a form left in it
+    start_pointer_ = 0;
+    if (file_.records() == 0) {
+      file_.clear();
+      ctx_.ACTION = action::add;
+      spec_.form(ctx_);
+      if (file_.records() == 0) return;  // ACTION as the form left it
+      file_.set(spec_.key);
+      page_fill();
+      bar_row_ = 1;
+      // The cycle starts again, so the first key on the new record already
+      // sees the call's request: to a look-up caller the 0 the form left
+      // would mean "picked".
+      continue;
     }
-    cycle_start = true;
 
     screen.clear_alerts();
     screen.alert(key::CtrlEsc);
