@@ -151,6 +151,24 @@ TEST_F(GrptablTest, ACancelledAddAfterADuplicateLeavesTheTableInPlace) {
   EXPECT_EQ(ctx.QVGROUP.records(), 40);
 }
 
+TEST_F(GrptablTest, AFailedAddThatTheUserGoesOnFromLeavesTheFileAsItWas) {
+  add_groups(40);
+  t.engine.inject_write_error(1, file_error::disk_full);
+  t.keys.add({key::PgDn, key::Ins});
+  type(t.keys, "G20A");
+  t.keys.add({key::Enter, key::Enter, key::Enter,  // the stop box: go on
+              [this] {
+                // The table shows the file around where the group would be.
+                EXPECT_EQ(row(1), line("G21", "KG"));
+                EXPECT_EQ(row(18), line("G38", "KG"));
+              },
+              key::Down, key::Enter, [this] { EXPECT_EQ(ctx.screen.text(11, 27, 20), "G22                 "); },
+              key::Esc, key::Esc});
+  GRPTABL(ctx);
+  EXPECT_TRUE(t.keys.empty());
+  EXPECT_EQ(ctx.QVGROUP.records(), 40);
+}
+
 TEST_F(GrptablTest, LookUpFromACallerPicksTheGroup) {
   add_groups(40);
   ctx.QVG.DESC = "G12";
