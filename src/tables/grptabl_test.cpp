@@ -162,7 +162,8 @@ TEST_F(GrptablTest, AFailedAddThatTheUserGoesOnFromLeavesTheFileAsItWas) {
                 EXPECT_EQ(row(1), line("G21", "KG"));
                 EXPECT_EQ(row(18), line("G38", "KG"));
               },
-              key::Down, key::Enter, [this] { EXPECT_EQ(ctx.screen.text(11, 27, 20), "G22                 "); },
+              // Rows are still read from the right place.
+              key::Home, key::Enter, [this] { EXPECT_EQ(ctx.screen.text(10, 27, 20), "G21                 "); },
               key::Esc, key::Esc});
   GRPTABL(ctx);
   EXPECT_TRUE(t.keys.empty());
