@@ -4,6 +4,10 @@
 // key trip the compiler's maybe-uninitialized check on the other alternative.
 void ScriptedKeyboard::add(ScriptStep step) { steps_.push_back(std::move(step)); }
 
+void ScriptedKeyboard::type(std::string_view text) {
+  for (unsigned char c : text) steps_.push_back(static_cast<int>(c));
+}
+
 void ScriptedKeyboard::add(std::initializer_list<ScriptStep> steps) {
   for (const auto& s : steps) steps_.push_back(s);
 }

@@ -26,9 +26,7 @@ class ScriptedKeyboard : public Keyboard {
   void add(ScriptStep step);
   void add(std::initializer_list<ScriptStep> steps);
   /// Each character of `text` as its key.
-  void type(std::string_view text) {
-    for (unsigned char c : text) steps_.push_back(static_cast<int>(c));
-  }
+  void type(std::string_view text);
   bool empty() const { return steps_.empty(); }
   std::size_t keys_left() const;
 
