@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,8 +20,11 @@ extern char** environ;
 namespace {
 
 // Code page 437 above 127 as UTF-8; everything else, control bytes included,
-// exactly as the report gives it.
-void to_printer_bytes(std::string_view bytes, std::string* out) {
+// exactly as the report gives it. A block of plain ASCII, the usual case, is
+// sent as it is.
+std::string_view to_printer_bytes(std::string_view bytes, std::string* out) {
+  if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    return bytes;
   out->clear();
   out->reserve(bytes.size() + bytes.size() / 8);
   for (char c : bytes) {
@@ -31,6 +35,7 @@ void to_printer_bytes(std::string_view bytes, std::string* out) {
       out->append(cp437::utf8(b));
     }
   }
+  return *out;
 }
 
 // A reader that went away must give EPIPE, not end the program with SIGPIPE:
@@ -152,9 +157,9 @@ bool FilePrinter::begin(std::string* error) {
 
 bool FilePrinter::write(std::string_view bytes, std::string* error) {
   if (fd_ < 0 && !begin(error)) return false;
-  to_printer_bytes(bytes, &scratch_);
+  const std::string_view converted = to_printer_bytes(bytes, &scratch_);
   SigpipeHeld held;
-  if (!append_block(fd_, scratch_)) {
+  if (!append_block(fd_, converted)) {
     *error = describe(path_, errno);
     return false;
   }
@@ -200,8 +205,7 @@ bool CommandPrinter::begin(std::string* error) {
 
 bool CommandPrinter::write(std::string_view bytes, std::string* error) {
   if (spool_ < 0 && !begin(error)) return false;
-  to_printer_bytes(bytes, &scratch_);
-  if (!append_block(spool_, scratch_)) {
+  if (!append_block(spool_, to_printer_bytes(bytes, &scratch_))) {
     *error = describe("print spool", errno);
     return false;
   }
