@@ -130,6 +130,22 @@ std::string first_line(int fd) {
   return std::string(text);
 }
 
+// A setting that names one of the data files (or any database) must not
+// have reports appended to it: that would damage the file.
+bool is_database(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  char head[16];
+  ssize_t n;
+  do {
+    n = pread(fd, head, sizeof head, 0);
+  } while (n < 0 && errno == EINTR);
+  close(fd);
+  return n == static_cast<ssize_t>(sizeof head) && std::memcmp(head, "SQLite format 3", 16) == 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -144,6 +160,10 @@ bool FilePrinter::begin(std::string* error) {
   if (fd_ >= 0) {
     close(fd_);
     fd_ = -1;
+  }
+  if (is_database(path_)) {
+    *error = path_ + ": a data file, not a print file";
+    return false;
   }
   do {
     fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);

@@ -75,6 +75,16 @@ TEST(FilePrinter, FaultsAreReportedWithThePathAndTheReason) {
   EXPECT_FALSE(missing_dir.begin(&error));
   EXPECT_NE(error.find("no/such/dir/QVPRINT.TXT: No such file or directory"), std::string::npos) << error;
 
+  // A data file is never printed into, whatever the setting says.
+  const std::string data_file = dir.file("QVMASTER.DAT");
+  const std::string database = std::string("SQLite format 3", 16) + std::string(84, 'x');
+  spit(data_file, database);
+  FilePrinter into_data(data_file);
+  EXPECT_FALSE(into_data.begin(&error));
+  EXPECT_EQ(error, data_file + ": a data file, not a print file");
+  EXPECT_FALSE(into_data.write("page\n\r", &error));
+  EXPECT_EQ(slurp(data_file), database);
+
   FilePrinter full("/dev/full");
   ASSERT_TRUE(full.begin(&error)) << error;
   EXPECT_FALSE(full.write("page\n\r", &error));
