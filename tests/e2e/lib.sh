@@ -27,6 +27,7 @@ e2e_cleanup() {
 trap e2e_cleanup EXIT
 
 e2e_fail() {
+  [ -n "${E2E_KEEP:-}" ] && cp -r "$E2E_DIR" "$E2E_KEEP"
   echo "FAIL: $*" >&2
   echo "--- screen:" >&2
   e2e_screen >&2
