@@ -1,7 +1,7 @@
 // Transactions by entry number: the journal in entry number order, each
 // transaction on two lines, and the total of the amounts.
 
-#include "reports/report.h"
+#include "reports/detail_pass.h"
 #include "reports/reports.h"
 
 namespace {
@@ -44,19 +44,10 @@ void ENTRYRPT(Context& ctx) {
   Total total;
   Band detail = detail_band(ctx.QVT);
   Band totals = total_band(total);
-  Band cr;
 
   Report report(ctx, kBody, page_header());
-  bool more = report.start(ctx.QVTRANS, QVT::QVTRN);
-  if (more) {
-    report.print(cr);
-    while (more) {
-      report.print(detail);
-      total.add(ctx.QVT.AMT);
-      more = report.advance(ctx.QVTRANS);
-    }
-    report.print(cr);
-  }
+  const bool more = report.start(ctx.QVTRANS, QVT::QVTRN);
+  print_details(report, ctx.QVTRANS, more, detail, [&] { total.add(ctx.QVT.AMT); });
   report.print(totals);
   report.close();
 }

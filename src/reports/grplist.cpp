@@ -1,7 +1,7 @@
 // The group listing: every group with its unit, one line a group, in group
 // order.
 
-#include "reports/report.h"
+#include "reports/detail_pass.h"
 #include "reports/reports.h"
 
 namespace {
@@ -32,15 +32,8 @@ void GRPLIST(Context& ctx) {
   Band cr;
 
   Report report(ctx, kBody, page_header());
-  bool more = report.start(ctx.QVGROUP, QVG::QVGRP);
-  if (more) {
-    report.print(cr);
-    while (more) {
-      report.print(detail);
-      more = report.advance(ctx.QVGROUP);
-    }
-    report.print(cr);
-  }
+  const bool more = report.start(ctx.QVGROUP, QVG::QVGRP);
+  print_details(report, ctx.QVGROUP, more, detail);
   report.print(cr);
   report.close();
 }

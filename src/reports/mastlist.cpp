@@ -1,7 +1,7 @@
 // The cost item listing: every cost item with all its fields, two lines an
 // item, in item order.
 
-#include "reports/report.h"
+#include "reports/detail_pass.h"
 #include "reports/reports.h"
 
 namespace {
@@ -37,15 +37,8 @@ void MASTLIST(Context& ctx) {
   Band cr;
 
   Report report(ctx, kBody, page_header());
-  bool more = report.start(ctx.QVMASTER, QVM::QVMAST);
-  if (more) {
-    report.print(cr);
-    while (more) {
-      report.print(detail);
-      more = report.advance(ctx.QVMASTER);
-    }
-    report.print(cr);
-  }
+  const bool more = report.start(ctx.QVMASTER, QVM::QVMAST);
+  print_details(report, ctx.QVMASTER, more, detail);
   report.print(cr);
   report.close();
 }

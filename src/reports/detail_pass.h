@@ -1,0 +1,25 @@
+#pragma once
+/// The body of a report without groups: when the file holds records, a
+/// single-CR band, the detail band of every record in key order and a
+/// closing single-CR band; nothing at all over an empty file.
+
+#include "reports/report.h"
+
+/// `more` is what Report::start returned; `each(record)` runs after every
+/// detail band (to add the record into the report's totals).
+template <class Each>
+void print_details(Report& report, KeyedFile& file, bool more, Band& detail, Each each) {
+  if (!more) return;
+  Band cr;
+  report.print(cr);
+  while (more) {
+    report.print(detail);
+    each();
+    more = report.advance(file);
+  }
+  report.print(cr);
+}
+
+inline void print_details(Report& report, KeyedFile& file, bool more, Band& detail) {
+  print_details(report, file, more, detail, [] {});
+}
