@@ -1,7 +1,7 @@
 #include "forms/updgrps.h"
 
 #include "frame/context.h"
-#include "tables/frame.h"
+#include "screen/frame.h"
 
 namespace {
 constexpr Attr kWindow = 0x2e;   // yellow on green

@@ -17,17 +17,17 @@ MenuSpec main_menu() {
       {5, 5, 12, 29, on(black, light_grey)},  // menu panel
   };
   w.texts = {
-      {1, 1, box_line("┌", "─", 35, "┐"), kBox},
+      {1, 1, "┌" + repeat("─", 35) + "┐", kBox},
       {2, 1, "│", kBox},
       {2, 37, "│", kBox},
       {2, 15, "Quorvesta", on(yellow, blue)},
-      {3, 1, box_line("├", "─", 35, "┤"), kBox},
+      {3, 1, "├" + repeat("─", 35) + "┤", kBox},
       {18, 7, "Use", on(light_grey, blue)},
       {18, 11, "↑↓", on(yellow, blue)},
       {18, 14, "to point to desired", on(light_grey, blue)},
       {19, 8, "function and press", on(light_grey, blue)},
       {19, 27, "Enter", on(yellow, blue)},
-      {20, 1, box_line("└", "─", 35, "┘"), kBox},
+      {20, 1, "└" + repeat("─", 35) + "┘", kBox},
       {1, 38, "█", kShadowEdge},
       {2, 38, "█", kShadowEdge},
       {21, 1, "██", kShadowEdge},

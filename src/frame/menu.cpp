@@ -31,7 +31,3 @@ void run_menu(Context& ctx, Window& window, const MenuSpec& menu) {
     }
   }
 }
-
-std::string box_line(const char* left, const char* fill, int count, const char* right) {
-  return std::string(left) + repeat(fill, count) + right;
-}

@@ -23,6 +23,3 @@ struct MenuSpec {
 
 /// The menu loop over an open menu window.
 void run_menu(Context& ctx, Window& window, const MenuSpec& menu);
-
-/// The line of a box: left, `count` times fill, right (UTF-8).
-std::string box_line(const char* left, const char* fill, int count, const char* right);

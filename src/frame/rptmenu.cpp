@@ -1,6 +1,7 @@
 #include "frame/menu.h"
 #include "frame/procedures.h"
 #include "reports/reports.h"
+#include "screen/frame.h"
 
 namespace {
 
@@ -8,18 +9,8 @@ constexpr Attr kBox = on(green, red);
 
 MenuSpec reports_menu() {
   WindowSpec w{.rows = 15, .cols = 34, .attr = on(yellow, red)};
-  w.texts = {
-      {1, 1, box_line("╔", "═", 32, "╗"), kBox},
-      {2, 1, "║", kBox},
-      {2, 34, "║", kBox},
-      {2, 15, "REPORTS", on(yellow, red)},
-      {3, 1, box_line("╠", "═", 32, "╣"), kBox},
-      {15, 1, box_line("╚", "═", 32, "╝"), kBox},
-  };
-  for (int row = 4; row <= 14; ++row) {
-    w.texts.push_back({row, 1, "║", kBox});
-    w.texts.push_back({row, 34, "║", kBox});
-  }
+  w.texts = double_frame(15, 34, kBox, {{3, Join::double_line}});
+  w.texts.push_back({2, 15, "REPORTS", on(yellow, red)});
   w.painted = {{4, 5, 11, 26, on(black, light_grey)}};
   w.fields = {
       {.kind = FieldKind::pass_through, .row = 2, .col = 22},

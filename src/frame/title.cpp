@@ -1,5 +1,6 @@
 #include "frame/menu.h"
 #include "frame/procedures.h"
+#include "screen/frame.h"
 #include "screen/keys.h"
 
 namespace {
@@ -17,20 +18,15 @@ constexpr const char* kName[3] = {
 
 WindowSpec title_window(Context& ctx) {
   WindowSpec w{.rows = 23, .cols = 78, .attr = kText};
-  w.texts = {
-      {1, 1, box_line("╔", "═", 76, "╗"), kFrame},
-      {23, 1, box_line("╚", "═", 76, "╝"), kFrame},
+  w.texts = double_frame(23, 78, kFrame);
+  w.texts.insert(w.texts.end(), {
       {3, 23, kName[0], kText},
       {4, 23, kName[1], kText},
       {5, 23, kName[2], kText},
       {6, 27, "TRUMBELLASION COST PROGRAM", kText},
       {8, 39, "Version 1.0", kText},
       {21, 27, "Press ENTER to continue...", kText},
-  };
-  for (int row = 2; row <= 22; ++row) {
-    w.texts.push_back({row, 1, "║", kFrame});
-    w.texts.push_back({row, 78, "║", kFrame});
-  }
+  });
   w.fields = {
       {.kind = FieldKind::pass_through, .row = 21, .col = 53},
       {.kind = FieldKind::entry,

@@ -2,6 +2,7 @@
 #include "frame/procedures.h"
 #include "processing/postrns.h"
 #include "reports/reports.h"
+#include "screen/frame.h"
 #include "tables/trantabl.h"
 
 namespace {
@@ -10,18 +11,8 @@ constexpr Attr kBox = on(light_cyan, magenta);
 
 MenuSpec transactions_menu() {
   WindowSpec w{.rows = 15, .cols = 32, .attr = on(yellow, magenta)};
-  w.texts = {
-      {1, 1, box_line("╔", "═", 30, "╗"), kBox},
-      {2, 1, "║", kBox},
-      {2, 32, "║", kBox},
-      {2, 7, "*** TRANSACTIONS ***", on(yellow, magenta)},
-      {3, 1, box_line("╠", "═", 30, "╣"), kBox},
-      {15, 1, box_line("╚", "═", 30, "╝"), kBox},
-  };
-  for (int row = 4; row <= 14; ++row) {
-    w.texts.push_back({row, 1, "║", kBox});
-    w.texts.push_back({row, 32, "║", kBox});
-  }
+  w.texts = double_frame(15, 32, kBox, {{3, Join::double_line}});
+  w.texts.push_back({2, 7, "*** TRANSACTIONS ***", on(yellow, magenta)});
   w.painted = {{4, 4, 11, 26, on(black, light_grey)}};
   w.fields = {
       {.kind = FieldKind::pass_through, .row = 2, .col = 27},

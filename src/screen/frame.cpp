@@ -1,4 +1,4 @@
-#include "tables/frame.h"
+#include "screen/frame.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 /// Double-line window frames written as drawing items.
 ///
-/// Tables and forms draw their border as texts in the frame colour: a top
+/// Menus, tables and forms draw their border as texts in the frame colour: a top
 /// line, side lines, joining lines across the window (a double line under a
 /// title, a single line between groups of fields) and a bottom line. The
 /// cells between the side lines are not touched, so painted areas and texts

@@ -2,7 +2,7 @@
 
 #include "forms/updgrps.h"
 #include "frame/context.h"
-#include "tables/frame.h"
+#include "screen/frame.h"
 
 TableSpec group_table(Context& ctx) {
   TableSpec t;

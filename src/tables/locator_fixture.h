@@ -10,7 +10,7 @@
 
 #include "frame/context.h"
 #include "screen/format.h"
-#include "tables/frame.h"
+#include "screen/frame.h"
 #include "tables/scrolling_table.h"
 
 inline TableSpec item_locator_table(Context& ctx, std::function<void(Context&)> form) {
