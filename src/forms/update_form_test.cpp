@@ -237,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeletePauseTest,
                                            PauseCase{{'x', key::Esc}, false, 1},
                                            PauseCase{{key::Down, key::Enter}, true, 1},
                                            PauseCase{{key::Up, key::Enter}, true, 0},
-                                           PauseCase{{key::Up, 'y', key::Up, key::Esc}, false, 1}));
+                                           PauseCase{{key::Up, 'y', key::Up, key::Esc}, false, 1}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(GroupFormTest, AFailedWriteStopsAndEscEndsTheProgram) {
   t.engine.inject_write_error(1, file_error::disk_full);

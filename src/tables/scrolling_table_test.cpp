@@ -186,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PageKeyTest,
                              PageKeyCase{40, {}, key::CtrlPgDn, 23, 40, 18},
                              PageKeyCase{40, {key::CtrlPgDn}, key::CtrlPgUp, 1, 18, 1},
                              // Up on row 1 of the first page does nothing.
-                             PageKeyCase{40, {}, key::Up, 1, 18, 1}));
+                             PageKeyCase{40, {}, key::Up, 1, 18, 1}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(GroupTableTest, PagingThroughFortyRecordsKeepsTheBarRow) {
   add_groups(40);
@@ -253,7 +254,8 @@ TEST_P(AddTest, RebuildsThePageAroundTheNewRecord) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, AddTest,
                          ::testing::Values(AddCase{"G10A", "G10A..G27", 1},  // in the middle: on row 1
-                                           AddCase{"G30A", "G24..G40", 8}));  // among the last 17
+                                           AddCase{"G30A", "G24..G40", 8}),  // among the last 17
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 struct DeleteCase {
   int records;
@@ -294,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Down to one page: the last row goes blank and the bar moves up to
         // the last record.
         DeleteCase{19, {key::CtrlPgDn}, "G19", "G01", "G18", "G18", 18},
-        DeleteCase{18, {key::Home}, "G01", "G02", "G02", "", 1}));
+        DeleteCase{18, {key::Home}, "G01", "G02", "G02", "", 1}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(GroupTableTest, DeletingTheOnlyRecordOpensTheAddFormAndItsCancelLeaves) {
   add_groups(1);
