@@ -112,10 +112,7 @@ void FormRun::run() {
     window_.display_value(spec_.message_display);
     if (spec_.refresh) spec_.refresh(ctx_, window_);
 
-    screen.clear_alerts();
-    screen.alert(key::CtrlEnter);
-    screen.alert(key::CtrlEsc);
-    const int field = window_.accept();
+    const int field = window_.accept_with_exits();
     const int key = screen.last_key();
     if (key == key::CtrlEsc) break;
 

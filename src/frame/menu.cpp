@@ -6,10 +6,7 @@ void run_menu(Context& ctx, Window& window, const MenuSpec& menu) {
   Screen& screen = ctx.screen;
   const int last_item = static_cast<int>(menu.procedures.size()) + 1;
   for (;;) {
-    screen.clear_alerts();
-    screen.alert(key::CtrlEsc);
-    screen.alert(key::CtrlEnter);
-    const int completed = window.accept();
+    const int completed = window.accept_with_exits();
     if (screen.last_key() == key::CtrlEsc) return;
     int range_end = completed;
     if (screen.last_key() == key::CtrlEnter) {

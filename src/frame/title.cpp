@@ -51,10 +51,7 @@ void TITLE(Context& ctx) {
   ctx.LAST_DATE = ctx.clock.today();
   window.display_all();
   for (;;) {
-    screen.clear_alerts();
-    screen.alert(key::CtrlEnter);
-    screen.alert(key::CtrlEsc);
-    const int completed = window.accept();
+    const int completed = window.accept_with_exits();
     if (screen.last_key() == key::CtrlEsc) return;
     int range_end = completed;
     if (screen.last_key() == key::CtrlEnter) {

@@ -79,10 +79,7 @@ void SGRPSEL(Context& ctx) {
   screen.hide_cursor();
   window.display_all();
   for (;;) {
-    screen.clear_alerts();
-    screen.alert(key::CtrlEsc);
-    screen.alert(key::CtrlEnter);
-    const int done = window.accept();
+    const int done = window.accept_with_exits();
     const int k = screen.last_key();
     if (k == key::CtrlEsc) return;
     int last = done;

@@ -1,5 +1,7 @@
 #include "screen/window.h"
 
+#include "screen/keys.h"
+
 #include <algorithm>
 
 #include "platform/cp437.h"
@@ -132,3 +134,10 @@ std::string Window::text(int row, int col, int width) const {
 }
 
 const Cell& Window::cell(int row, int col) const { return screen_.at(top_ + row - 1, left_ + col - 1); }
+
+int Window::accept_with_exits() {
+  screen_.clear_alerts();
+  screen_.alert(key::CtrlEsc);
+  screen_.alert(key::CtrlEnter);
+  return accept();
+}

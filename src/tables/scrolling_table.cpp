@@ -138,11 +138,8 @@ void TableRun::run() {
       continue;
     }
 
-    screen.clear_alerts();
-    screen.alert(key::CtrlEsc);
-    screen.alert(key::CtrlEnter);
     window_.set_bar_row(bar_row_);
-    const int field = window_.accept();
+    const int field = window_.accept_with_exits();
     const int key = screen.last_key();
     if (field == list_field()) bar_row_ = window_.bar_row();
     if (key == key::CtrlEsc) return;
