@@ -1,7 +1,8 @@
 #pragma once
 /// The body of a report without groups: when the file holds records, a
 /// single-CR band, the detail band of every record in key order and a
-/// closing single-CR band; nothing at all over an empty file.
+/// closing single-CR band; nothing at all over an empty file. And the whole
+/// run of a listing, which is that body and one more single-CR band.
 
 #include "reports/report.h"
 
@@ -22,4 +23,15 @@ void print_details(Report& report, KeyedFile& file, bool more, Band& detail, Eac
 
 inline void print_details(Report& report, KeyedFile& file, bool more, Band& detail) {
   print_details(report, file, more, detail, [] {});
+}
+
+/// A listing: every record of `file` in the order of `key`, one detail band
+/// each, then a last single-CR band.
+inline void run_listing(Context& ctx, KeyedFile& file, KeyId key, int body_length, Band page_header, Band& detail) {
+  Report report(ctx, body_length, std::move(page_header));
+  const bool more = report.start(file, key);
+  print_details(report, file, more, detail);
+  Band cr;
+  report.print(cr);
+  report.close();
 }

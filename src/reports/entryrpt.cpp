@@ -9,10 +9,7 @@ namespace {
 constexpr int kBody = 55;
 
 Band page_header() {
-  return Band({
-      blank(),
-      blank(),
-      blank(),
+  return page_header_band({
       line(79, {text(28, "***  COST TRANSACTIONS  ***"), field(72, Format::Date8(), PageDate{})}),
       blank(),
       line(65, {text(1, "NO."), text(9, "DATE"), text(17, "REFERENCE"), text(39, "ITEM#"), text(48, "UNIT"),

@@ -10,10 +10,7 @@ namespace {
 constexpr int kBody = 54;
 
 Band page_header() {
-  return Band({
-      blank(),
-      blank(),
-      blank(),
+  return page_header_band({
       line(54, {text(28, "***  GROUP COST REPORT  ***")}),
       line(44, {field(37, Format::Date8(), PageDate{})}),
       blank(),

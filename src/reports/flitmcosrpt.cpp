@@ -11,10 +11,7 @@ namespace {
 constexpr int kBody = 54;
 
 Band page_header() {
-  return Band({
-      blank(),
-      blank(),
-      blank(),
+  return page_header_band({
       line(78, {text(31, "***  COST REPORT  ***"), field(71, Format::Date8(), PageDate{})}),
       blank(),
       line(6, {text(1, "NUMBER")}),

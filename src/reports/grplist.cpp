@@ -9,10 +9,7 @@ namespace {
 constexpr int kBody = 55;
 
 Band page_header() {
-  return Band({
-      blank(),
-      blank(),
-      blank(),
+  return page_header_band({
       line(52, {text(30, "***  GROUP LISTING  ***")}),
       line(44, {field(37, Format::Date8(), PageDate{})}),
       blank(),
@@ -29,11 +26,5 @@ Band detail_band(const QVG& g) {
 
 void GRPLIST(Context& ctx) {
   Band detail = detail_band(ctx.QVG);
-  Band cr;
-
-  Report report(ctx, kBody, page_header());
-  const bool more = report.start(ctx.QVGROUP, QVG::QVGRP);
-  print_details(report, ctx.QVGROUP, more, detail);
-  report.print(cr);
-  report.close();
+  run_listing(ctx, ctx.QVGROUP, QVG::QVGRP, kBody, page_header(), detail);
 }

@@ -9,10 +9,7 @@ namespace {
 constexpr int kBody = 55;
 
 Band page_header() {
-  return Band({
-      blank(),
-      blank(),
-      blank(),
+  return page_header_band({
       line(78, {text(28, "***  COST ITEM LISTING  ***"), field(71, Format::Date8(), PageDate{})}),
       blank(),
       line(69, {text(1, "NUMBER"), text(10, "DESCRIPTION"), text(36, "UNIT"), text(42, "GROUP"), text(66, "DATE")}),
@@ -34,11 +31,5 @@ Band detail_band(const QVM& m) {
 
 void MASTLIST(Context& ctx) {
   Band detail = detail_band(ctx.QVM);
-  Band cr;
-
-  Report report(ctx, kBody, page_header());
-  const bool more = report.start(ctx.QVMASTER, QVM::QVMAST);
-  print_details(report, ctx.QVMASTER, more, detail);
-  report.print(cr);
-  report.close();
+  run_listing(ctx, ctx.QVMASTER, QVM::QVMAST, kBody, page_header(), detail);
 }

@@ -19,7 +19,9 @@
 /// `Report`: one run of a report: the line counter, the open flag, paging by
 /// body length and the page footer. Pages are 66 lines and are ended by line
 /// feeds alone: before the footer, one CR and as many LFs as the body has
-/// lines left bring every footer to the same place on the page.
+/// lines left bring every footer to the same place on the page. The run's
+/// reads are one read transaction (`ReadSnapshot`) from the start until
+/// `close`; it is let go while the printer-fault prompt waits for a key.
 ///
 /// `Total`: a total that holds the precision it prints with; `unit_cost`: a
 /// division held the same way, 0 for a zero divisor.
@@ -153,7 +155,8 @@ class Report {
   /// the page (footer) and starts the next (header); sends the band. A band
   /// that fills the body exactly stays; a band is never split.
   void print(Band& band);
-  /// Prints the footer of the last page and ends the printer's run.
+  /// Prints the footer of the last page, ends the run's reads and then the
+  /// printer's run.
   void close();
 
   /// The usual start of a run: the single CR, the file at the start of the
@@ -172,6 +175,7 @@ class Report {
   void header();
 
   Context& ctx_;
+  ReadSnapshot reads_;
   int body_;
   Band header_;
   Band footer_;
@@ -180,6 +184,13 @@ class Report {
   int lines_ = 0;
   bool open_ = false;
 };
+
+/// A page header band: three blank lines (every page header starts with
+/// them), then its own lines.
+inline Band page_header_band(std::vector<Line> lines) {
+  lines.insert(lines.begin(), 3, blank());
+  return Band(std::move(lines));
+}
 
 /// Reads the next record of `file` in its key order; false (and the buffer
 /// unchanged) when none follows.

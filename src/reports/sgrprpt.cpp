@@ -15,10 +15,7 @@ namespace {
 constexpr int kBody = 55;
 
 Band page_header(const Text<20>& report_group) {
-  return Band({
-      blank(),
-      blank(),
-      blank(),
+  return page_header_band({
       line(79, {field(1, Format::Text(20), report_group), text(32, "***  GROUP COST  ***"),
                 field(72, Format::Date8(), PageDate{})}),
       blank(),

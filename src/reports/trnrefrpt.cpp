@@ -10,10 +10,7 @@ namespace {
 constexpr int kBody = 55;
 
 Band page_header() {
-  return Band({
-      blank(),
-      blank(),
-      blank(),
+  return page_header_band({
       line(79, {text(24, "***  TRANSACTIONS BY REFERENCE  ***"), field(72, Format::Date8(), PageDate{})}),
       blank(),
       line(9, {text(1, "REFERENCE")}),
