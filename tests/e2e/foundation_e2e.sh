@@ -24,6 +24,22 @@ e2e_wait " Cost Item Listing "
 e2e_keys End Enter
 e2e_wait_gone " Cost Item Listing "
 
+# The stand-ins: Ctrl+C for Ctrl+Break (the stop box; Enter goes on), F10
+# for Ctrl+Esc (leaves the transactions menu at once), Ctrl+J for Ctrl+Enter
+# (runs nothing in a menu).
+e2e_keys C-c
+e2e_wait "Program Stop"
+e2e_wait "'Ctrl-Break'"
+e2e_wait "Press Esc to quit program, Enter to continue"
+e2e_keys Enter
+e2e_wait_gone "Program Stop"
+e2e_keys Enter
+e2e_wait "*** TRANSACTIONS ***"
+e2e_keys C-j
+e2e_wait "*** TRANSACTIONS ***"
+e2e_keys F10
+e2e_wait_gone "*** TRANSACTIONS ***"
+
 e2e_keys End Enter
 e2e_wait_exit
 [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS"
