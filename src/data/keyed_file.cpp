@@ -175,6 +175,25 @@ std::string_view file_error_text(int code) {
 // ---------------------------------------------------------------------------
 // Engine
 
+namespace {
+
+// A read statement left standing on the row it returned last, so that the
+// next read in the same direction steps it on instead of searching the index
+// again. It is only kept inside a transaction, which holds the locks anyway:
+// outside one, a standing statement would keep the file locked between
+// reads.
+struct Cursor {
+  sqlite3_stmt* stmt = nullptr;
+  bool forward = true;
+
+  void stop() {
+    if (stmt) sqlite3_reset(stmt);
+    stmt = nullptr;
+  }
+};
+
+}  // namespace
+
 struct Engine::Impl {
   std::string dir;
   std::string vfs;
@@ -188,6 +207,33 @@ struct Engine::Impl {
   int inject_code = 0;
   // Record counts of the open files, with their values when the batch began.
   std::vector<std::pair<std::int64_t*, std::int64_t>> counts;
+  // Runs of reads open (begin_read); the read transaction itself is begun by
+  // the first read and ended by any write, batch or pause.
+  int reads = 0;
+  // The open files' cursors. Anything that may change a file or end the
+  // transaction stops every one of them.
+  std::vector<Cursor*> cursors;
+
+  void stop_cursors() {
+    for (Cursor* c : cursors) c->stop();
+  }
+
+  // Before a read: the run's read transaction, if a run is open and no
+  // transaction is. A deferred BEGIN takes no lock yet.
+  int ensure_read() {
+    if (reads == 0 || batch || !db || !sqlite3_get_autocommit(db)) return SQLITE_OK;
+    return sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  }
+
+  // Ends the run's read transaction (never a batch); a later read begins a
+  // new one.
+  void pause_read() {
+    stop_cursors();
+    if (batch || !db || sqlite3_get_autocommit(db)) return;
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+  }
 
   void save_counts() {
     for (auto& c : counts) c.second = *c.first;
@@ -197,6 +243,7 @@ struct Engine::Impl {
   }
   // Ends whatever transaction is open, batch included.
   void abandon_transaction() {
+    stop_cursors();
     if (db && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     if (batch) {
       batch = false;
@@ -224,6 +271,9 @@ void Engine::on_disk_failure(std::function<void(int, const std::string&)> handle
 
 bool Engine::begin_batch() {
   if (impl_->batch || !impl_->db) return false;
+  // A batch inside a run of reads: the read transaction gives way to it, and
+  // the reads after the batch take a new one.
+  impl_->pause_read();
   int rc = sqlite3_exec(impl_->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     std::string text = std::string(file_error_text(failure_code(rc))) + " (" + sqlite3_errmsg(impl_->db) + ")";
@@ -240,6 +290,7 @@ bool Engine::begin_batch() {
 bool Engine::commit_batch() {
   impl_->batch_lost = false;
   if (!impl_->batch) return false;
+  impl_->stop_cursors();
   int rc = sqlite3_exec(impl_->db, "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     std::string text = std::string(file_error_text(failure_code(rc))) + " (" + sqlite3_errmsg(impl_->db) + ")";
@@ -257,6 +308,21 @@ void Engine::rollback_batch() {
 }
 
 bool Engine::in_batch() const { return impl_->batch; }
+
+bool Engine::begin_read() {
+  if (impl_->batch) return false;
+  ++impl_->reads;
+  return true;
+}
+
+void Engine::end_read() {
+  if (impl_->reads == 0) return;
+  if (--impl_->reads == 0) impl_->pause_read();
+}
+
+void Engine::pause_read() { impl_->pause_read(); }
+
+bool Engine::in_read() const { return impl_->reads > 0; }
 
 void Engine::inject_write_error(int nth, int code) {
   impl_->inject_countdown = nth;
@@ -313,6 +379,7 @@ struct KeyedFile::Impl {
   std::string err_text;
 
   std::vector<Stmt> stmts;  // by statement id, prepared on first use
+  Cursor cursor;
 
   // -- errors --------------------------------------------------------------
 
@@ -342,6 +409,19 @@ struct KeyedFile::Impl {
     set_error(open_error, open_detail);
     return true;
   }
+
+  // Before a read: the read transaction of a run of reads, if one is open
+  // (Engine::begin_read).
+  bool read_begun() {
+    int rc = engine.impl_->ensure_read();
+    if (rc == SQLITE_OK) return true;
+    disk_failure(rc);
+    return false;
+  }
+
+  // Before a write: a read transaction ends first, so that the write commits
+  // on its own; no cursor survives it.
+  void before_write() { engine.impl_->pause_read(); }
 
   // -- statements ----------------------------------------------------------
 
@@ -516,6 +596,7 @@ struct KeyedFile::Impl {
   // (in descending order when `descending`). With `full`, the record is read
   // into the buffer and becomes current; otherwise only the position moves.
   Found seek(Where where, bool descending, std::int64_t offset, const std::string& b, bool full) {
+    if (!read_begun()) return Found::failed;
     sqlite3_stmt* s = seek_stmt(order, where, descending, full);
     if (!s) return Found::failed;
     InUse use(s);
@@ -540,6 +621,7 @@ struct KeyedFile::Impl {
 
   // Whether any entry satisfies `where` (the position does not move).
   Found probe(Where where, const std::string& b) {
+    if (!read_begun()) return Found::failed;
     sqlite3_stmt* s = seek_stmt(order, where, where == Where::before, false);
     if (!s) return Found::failed;
     InUse use(s);
@@ -630,6 +712,7 @@ struct KeyedFile::Impl {
       set_error(file_error::not_found);
       return;
     }
+    if (!read_begun()) return;
     const KeyDesc& k = layout.keys[key];
     std::string lo = key_value(k);
     std::string hi = lo;
@@ -647,7 +730,7 @@ struct KeyedFile::Impl {
   }
 
   void get_by_number(RecordNumber n) {
-    if (not_open()) return;
+    if (not_open() || !read_begun()) return;
     sqlite3_stmt* s = prepare(
         1, [&] { return "SELECT " + all_columns() + " FROM " + table + " WHERE " + quoted(kRecordColumn) + " = ?1"; });
     if (!s) return;
@@ -714,6 +797,7 @@ struct KeyedFile::Impl {
 
   void add() {
     if (not_open() || write_refused()) return;
+    before_write();
     const auto& keys = layout.keys;
     int n = static_cast<int>(layout.fields.size());
     // The insert sets the unique keys; the keys with duplicates need the new
@@ -790,6 +874,7 @@ struct KeyedFile::Impl {
 
   void put() {
     if (not_open() || write_refused()) return;
+    before_write();
     if (ptr == 0) {
       set_error(file_error::not_available);
       return;
@@ -831,6 +916,7 @@ struct KeyedFile::Impl {
 
   void erase() {
     if (not_open() || write_refused()) return;
+    before_write();
     if (ptr == 0) {
       set_error(file_error::not_available);
       return;
@@ -1131,6 +1217,8 @@ struct KeyedFile::Impl {
       set_error(file_error::access_denied, file_name() + ": opened inside a batch");
       return;
     }
+    // A file is attached outside any transaction.
+    engine.impl_->pause_read();
     if (!check_header() || !attach()) return;
     sqlite3* db = engine.db();
     auto fail = [&](int rc) {
@@ -1173,6 +1261,7 @@ struct KeyedFile::Impl {
     open_error = 0;
     open_detail.clear();
     engine.impl_->counts.emplace_back(&count, count);
+    engine.impl_->cursors.push_back(&cursor);
     order = 0;
     pos = Pos::start;
     bound.clear();
@@ -1275,6 +1364,9 @@ struct KeyedFile::Impl {
         break;
       }
     }
+    cursor.stop();
+    auto& cursors = engine.impl_->cursors;
+    cursors.erase(std::remove(cursors.begin(), cursors.end(), &cursor), cursors.end());
     stmts.clear();
     is_open = false;
   }

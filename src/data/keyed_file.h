@@ -70,6 +70,22 @@ class Engine {
   bool commit_batch();
   void rollback_batch();
 
+  /// Hold one read transaction across a run of reads (a report), instead of
+  /// one per read: the file locks are taken once and the reads step on from
+  /// one record to the next without a new index search. Refused (false)
+  /// inside a batch; runs of reads nest. Nothing is locked until the first
+  /// read, and writes go on as usual: each one first ends the read
+  /// transaction, is committed and durable before it returns, and the next
+  /// read takes a new one. A disk failure ends the transaction as it ends
+  /// any other. Prefer the `ReadSnapshot` guard.
+  bool begin_read();
+  void end_read();
+  /// Let go of the read lock until the next read, e.g. before waiting for a
+  /// key, so that nothing stays locked while the user looks at a prompt.
+  void pause_read();
+  /// True between begin_read and end_read.
+  bool in_read() const;
+
   /// Tests: make the nth add, rewrite or delete from now (1 = the next one)
   /// report `code` without touching the file. 0 turns it off.
   void inject_write_error(int nth, int code);
@@ -86,6 +102,29 @@ class Engine {
   friend class KeyedFile;
   struct Impl;
   std::unique_ptr<Impl> impl_;
+};
+
+/// A run of reads held as one read transaction (`Engine::begin_read`), ended
+/// when the guard goes, however it goes.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(Engine& engine) : engine_(engine), held_(engine.begin_read()) {}
+  ~ReadSnapshot() { release(); }
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+  /// Ends the run early (the guard then does nothing).
+  void release() {
+    if (held_) engine_.end_read();
+    held_ = false;
+  }
+  /// False when the engine refused it (inside a batch): the reads then run
+  /// one transaction each, as without a guard.
+  bool held() const { return held_; }
+
+ private:
+  Engine& engine_;
+  bool held_;
 };
 
 /// One data file and its record buffer.

@@ -746,6 +746,104 @@ TEST_F(KeyedFileTest, BatchCommitsAllFilesOrNone) {
 }
 
 // ---------------------------------------------------------------------------
+// Runs of reads
+
+// What another connection gets when it asks for the file for itself, as a
+// writer committing must: SQLITE_BUSY while anyone holds a read lock on it.
+int lock_exclusively(const std::string& path) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return rc;
+}
+
+struct Stop {};
+
+TEST_F(KeyedFileTest, ARunOfReadsLocksFromItsFirstReadUntilItEndsOrPauses) {
+  add_group(f, "Fuel");
+  add_group(f, "Tools");
+  const std::string path = dir.file("QVGROUP.DAT");
+  try {
+    ReadSnapshot reads(f.engine);
+    ASSERT_TRUE(reads.held());
+    EXPECT_TRUE(f.engine.in_read());
+    EXPECT_EQ(lock_exclusively(path), SQLITE_OK);  // nothing locked before the first read
+    f.groups.set(QVG::QVGRP);
+    f.groups.next();
+    EXPECT_EQ(lock_exclusively(path), SQLITE_BUSY);
+    f.engine.pause_read();
+    EXPECT_EQ(lock_exclusively(path), SQLITE_OK);
+    run_sql(path, "UPDATE QVG SET UNIT = 'HR  ' WHERE DESC LIKE 'Tools%'");
+    f.groups.next();  // a new read transaction, which sees the change
+    EXPECT_EQ(f.groups.error_code(), 0);
+    EXPECT_EQ(f.g.DESC.trimmed(), "Tools");
+    EXPECT_EQ(f.g.UNIT.trimmed(), "HR");
+    EXPECT_EQ(lock_exclusively(path), SQLITE_BUSY);
+    throw Stop{};  // the guard ends the run however the run ends
+  } catch (const Stop&) {
+  }
+  EXPECT_FALSE(f.engine.in_read());
+  EXPECT_EQ(lock_exclusively(path), SQLITE_OK);
+  EXPECT_EQ(groups(f), (std::vector<std::string>{"Fuel", "Tools"}));
+}
+
+TEST_F(KeyedFileTest, WritesInsideARunOfReadsAreCommittedWhenTheyReturn) {
+  add_group(f, "Fuel");
+  const std::string path = dir.file("QVGROUP.DAT");
+  const std::string listing = "SELECT trim(DESC) || ' ' || trim(UNIT) FROM QVG ORDER BY key_QVGRP";
+  ReadSnapshot reads(f.engine);
+  f.groups.set(QVG::QVGRP);
+  f.groups.next();
+  add_group(f, "Tools");
+  EXPECT_EQ(f.groups.error_code(), 0);
+  EXPECT_EQ(sql_text(path, listing), "Fuel EA|Tools EA");
+  EXPECT_EQ(lock_exclusively(path), SQLITE_OK);  // no transaction left open by it
+
+  f.groups.set(QVG::QVGRP);
+  f.groups.next();
+  f.groups.next();
+  ASSERT_EQ(f.g.DESC.trimmed(), "Tools");
+  f.g.UNIT = "HR";
+  f.groups.put();
+  EXPECT_EQ(f.groups.error_code(), 0);
+  EXPECT_EQ(sql_text(path, listing), "Fuel EA|Tools HR");
+  f.groups.erase();
+  EXPECT_EQ(f.groups.error_code(), 0);
+  EXPECT_EQ(sql_text(path, listing), "Fuel EA");
+  EXPECT_EQ(lock_exclusively(path), SQLITE_OK);
+  EXPECT_EQ(groups(f), std::vector<std::string>{"Fuel"});
+}
+
+TEST_F(KeyedFileTest, ARunOfReadsIsRefusedInABatchAndGivesWayToOne) {
+  const std::string path = dir.file("QVGROUP.DAT");
+  ASSERT_TRUE(f.engine.begin_batch());
+  {
+    ReadSnapshot refused(f.engine);
+    EXPECT_FALSE(refused.held());
+    EXPECT_FALSE(f.engine.in_read());
+    add_group(f, "Fuel");
+  }
+  EXPECT_TRUE(f.engine.in_batch());  // the refused guard ended nothing
+  ASSERT_TRUE(f.engine.commit_batch());
+
+  ReadSnapshot reads(f.engine);
+  EXPECT_EQ(groups(f), std::vector<std::string>{"Fuel"});
+  ASSERT_TRUE(f.engine.begin_batch());
+  add_group(f, "Tools");
+  EXPECT_EQ(groups(f), (std::vector<std::string>{"Fuel", "Tools"}));  // the batch reads its own writes
+  f.engine.rollback_batch();
+  EXPECT_EQ(groups(f), std::vector<std::string>{"Fuel"});
+  ASSERT_TRUE(f.engine.begin_batch());
+  add_group(f, "Paint");
+  ASSERT_TRUE(f.engine.commit_batch());
+  EXPECT_EQ(sql_text(path, "SELECT trim(DESC) FROM QVG ORDER BY key_QVGRP"), "Fuel|Paint");
+  EXPECT_EQ(groups(f), (std::vector<std::string>{"Fuel", "Paint"}));
+  EXPECT_TRUE(f.engine.in_read());
+}
+
+// ---------------------------------------------------------------------------
 // Disk failures
 
 struct Halted {};

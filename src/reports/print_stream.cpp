@@ -73,6 +73,9 @@ template <class Op>
 bool PrintStream::attempt(Op op) {
   std::string error;
   while (!op(&error)) {
+    // No file stays locked while the prompt waits for a key; the report's
+    // next read takes its read transaction again.
+    ctx_.engine.pause_read();
     if (printer_fault(ctx_, error) == FaultAnswer::ignore) return false;
     error.clear();
   }

@@ -13,6 +13,8 @@
 ///    the printer could not be reached at all, the rest of the run has
 ///    nowhere to go and is dropped with it;
 ///  - Abort: the program ends (throws ProgramEnd with status 4).
+/// The data files are not left locked while the prompt waits: a run's read
+/// transaction is let go first (`Engine::pause_read`).
 
 #include <string>
 #include <string_view>

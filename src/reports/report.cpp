@@ -102,6 +102,7 @@ const std::string& Band::fill(Date page_date) {
 
 Report::Report(Context& ctx, int body_length, Band page_header)
     : ctx_(ctx),
+      reads_(ctx.engine),
       body_(body_length),
       header_(std::move(page_header)),
       footer_({blank(), blank(), blank()}),
@@ -148,6 +149,8 @@ void Report::print(Band& band) {
 void Report::close() {
   if (open_) footer();
   open_ = false;
+  // The printer's end may wait on a command or on the fault prompt.
+  reads_.release();
   out_.finish();
 }
 

@@ -1,0 +1,72 @@
+// A report run reads its file in one read transaction, and lets go of it
+// whenever it waits for a key or ends, however it ends.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+
+#include "reports/report.h"
+#include "reports/reports.h"
+#include "screen/program_end.h"
+#include "support/test_context.h"
+
+namespace {
+
+// SQLITE_BUSY while anyone holds a lock on the file.
+int lock_exclusively(const std::string& path) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return rc;
+}
+
+// Enough groups for the listing to fill more than one printer block, so that
+// the first block goes out (and fails) in the middle of the run.
+void add_groups(TestContext& t, int n) {
+  t.open_files();
+  ASSERT_TRUE(t.engine.begin_batch());
+  for (int i = 0; i < n; ++i) {
+    t.ctx.QVGROUP.clear();
+    t.ctx.QVG.DESC = "Group " + std::to_string(10000 + i);
+    t.ctx.QVG.UNIT = "EA";
+    t.ctx.QVGROUP.add();
+    ASSERT_EQ(t.ctx.QVGROUP.error_code(), 0);
+  }
+  ASSERT_TRUE(t.engine.commit_batch());
+}
+
+constexpr int kGroups = 3000;
+
+TEST(ReportReads, ThePrinterFaultPromptWaitsWithNoFileLocked) {
+  TestContext clean;
+  ASSERT_NO_FATAL_FAILURE(add_groups(clean, kGroups));
+  GRPLIST(clean.ctx);
+
+  TestContext t;
+  ASSERT_NO_FATAL_FAILURE(add_groups(t, kGroups));
+  const std::string path = t.dir.file("QVGROUP.DAT");
+  t.printer.fail_writes = 1;
+  int lock_at_prompt = -1;
+  t.keys.add({[&] { lock_at_prompt = lock_exclusively(path); }, 'r'});
+  GRPLIST(t.ctx);
+  EXPECT_EQ(lock_at_prompt, SQLITE_OK);
+  EXPECT_TRUE(t.keys.empty());
+  EXPECT_EQ(t.printer.out, clean.printer.out);  // the run went on from where it was
+  EXPECT_FALSE(t.engine.in_read());
+  EXPECT_EQ(lock_exclusively(path), SQLITE_OK);
+}
+
+TEST(ReportReads, AnAbortAtThePromptEndsTheRunsReads) {
+  TestContext t;
+  ASSERT_NO_FATAL_FAILURE(add_groups(t, kGroups));
+  t.printer.fail_writes = 1;
+  t.keys.add({'a'});
+  EXPECT_THROW(GRPLIST(t.ctx), ProgramEnd);
+  EXPECT_FALSE(t.engine.in_read());
+  EXPECT_EQ(lock_exclusively(t.dir.file("QVGROUP.DAT")), SQLITE_OK);
+}
+
+}  // namespace
