@@ -5,6 +5,7 @@
 
 #include "frame/context.h"
 #include "reports/reports.h"
+#include "screen/frame.h"
 #include "screen/keys.h"
 #include "screen/window.h"
 #include "tables/grptabl.h"
@@ -19,35 +20,22 @@ constexpr int kGroup = 2;
 constexpr int kPrint = 3;
 
 WindowSpec selection_window(Context& ctx) {
-  return WindowSpec{
-      .rows = 5,
-      .cols = 43,
-      .attr = on(yellow, blue),
-      .texts =
-          {
-              {1, 1, "╔" + repeat("═", 41) + "╗", kBorder},
-              {2, 1, "║", kBorder},
-              {2, 43, "║", kBorder},
-              {2, 12, "SINGLE GROUP REPORT"},
-              {3, 1, "╠" + repeat("═", 41) + "╣", kBorder},
-              {4, 1, "║", kBorder},
-              {4, 43, "║", kBorder},
-              {4, 4, "Group to print:"},
-              {5, 1, "╚" + repeat("═", 41) + "╝", kBorder},
-          },
-      .fields =
-          {
-              {.kind = FieldKind::pass_through, .row = 4, .col = 19},
-              {.kind = FieldKind::entry,
-               .row = 4,
-               .col = 21,
-               .var = bind(ctx.REPORT_GROUP),
-               .format = Format::Text(20),
-               .attr = on(light_cyan, blue),
-               .edit_attr = on(black, light_grey)},
-              {.kind = FieldKind::pass_through, .row = 4, .col = 41},
-          },
+  WindowSpec w{.rows = 5, .cols = 43, .attr = on(yellow, blue)};
+  w.texts = double_frame(5, 43, kBorder, {{3, Join::double_line}});
+  w.texts.push_back({2, 12, "SINGLE GROUP REPORT"});
+  w.texts.push_back({4, 4, "Group to print:"});
+  w.fields = {
+      {.kind = FieldKind::pass_through, .row = 4, .col = 19},
+      {.kind = FieldKind::entry,
+       .row = 4,
+       .col = 21,
+       .var = bind(ctx.REPORT_GROUP),
+       .format = Format::Text(20),
+       .attr = on(light_cyan, blue),
+       .edit_attr = on(black, light_grey)},
+      {.kind = FieldKind::pass_through, .row = 4, .col = 41},
   };
+  return w;
 }
 
 // The group field's routine. Finding the typed name ignores letter case, and
