@@ -302,6 +302,8 @@ void TableRun::fill_around_written() {
 }
 
 void TableRun::page_fill() {
+  // A page is read as one read transaction rather than one per read.
+  ReadSnapshot reads(ctx_.engine);
   file_.skip(kPageSize - 1);
   if (file_.eof()) {
     file_.set(spec_.key);
