@@ -10,30 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
 #include "platform/ansi_writer.h"
 #include "platform/key_decoder.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Stats {
-  double median, p99;
-};
-
-Stats measure(int runs, const std::function<void()>& prepare, const std::function<void()>& op) {
-  std::vector<double> us;
-  us.reserve(static_cast<std::size_t>(runs));
-  for (int i = 0; i < runs; ++i) {
-    prepare();
-    auto t0 = Clock::now();
-    op();
-    auto t1 = Clock::now();
-    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-  }
-  std::sort(us.begin(), us.end());
-  return {us[us.size() / 2], us[us.size() * 99 / 100]};
-}
+using bench::Clock;
+using bench::measure;
+using bench::Stats;
 
 // A table window over a shaded background, showing rows first..first+17.
 ScreenBuffer table_screen(int first, int bar) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
 #include "frame/context.h"
 #include "screen/keys.h"
 #include "support/test_context.h"
@@ -57,13 +58,11 @@ class TimedScript {
   std::vector<Clock::time_point> times_;
 };
 
-void report(const char* name, std::vector<double> v) {
+void report(const char* name, const std::vector<double>& v) {
   if (v.empty()) return;
-  std::sort(v.begin(), v.end());
-  const double median = v[v.size() / 2];
-  const double p99 = v[std::min(v.size() - 1, v.size() * 99 / 100)];
-  std::printf("%-28s %7zu keys   median %8.1f us   p99 %8.1f us   max %8.1f us\n", name, v.size(), median, p99,
-              v.back());
+  const bench::Stats s = bench::stats_of(v);
+  std::printf("%-28s %7zu keys   median %8.1f us   p99 %8.1f us   max %8.1f us\n", name, v.size(), s.median, s.p99,
+              s.max);
 }
 
 void fill_groups(TestContext& t, long n) {
