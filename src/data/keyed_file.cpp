@@ -190,6 +190,9 @@ struct Cursor {
     if (stmt) sqlite3_reset(stmt);
     stmt = nullptr;
   }
+  // The statement is being stepped: it stands again only if the step
+  // returns a row.
+  void stop_keeping() { stmt = nullptr; }
 };
 
 }  // namespace
@@ -450,9 +453,11 @@ struct KeyedFile::Impl {
     return cols;
   }
 
-  // SELECT of one entry in the order of `key`, relative to bound ?1, at
-  // offset ?2. `full` reads the whole record; otherwise only what the index
-  // holds (key blob and record number), which touches no table page.
+  // The entries in the order of `key` that satisfy `where` relative to the
+  // bound ?1. `full` reads the whole record from the first entry on (the
+  // reads; the statement can be stepped on from entry to entry); otherwise
+  // it reads one entry, at offset ?2, and only what the index holds (key
+  // blob and record number), which touches no table page.
   sqlite3_stmt* seek_stmt(KeyId key, Where where, bool descending, bool full) {
     std::size_t id = 100 + ((static_cast<std::size_t>(key) * 4 + static_cast<std::size_t>(where)) * 2 +
                             (descending ? 1 : 0)) * 2 + (full ? 1 : 0);
@@ -465,7 +470,7 @@ struct KeyedFile::Impl {
         case Where::at_or_after: sql += " WHERE " + k + " >= ?1"; break;
         case Where::before: sql += " WHERE " + k + " < ?1"; break;
       }
-      return sql + " ORDER BY " + k + (descending ? " DESC" : " ASC") + " LIMIT 1 OFFSET ?2";
+      return sql + " ORDER BY " + k + (descending ? " DESC" : " ASC") + (full ? "" : " LIMIT 1 OFFSET ?2");
     });
   }
 
@@ -592,12 +597,11 @@ struct KeyedFile::Impl {
 
   // -- seeking -------------------------------------------------------------
 
-  // Finds the entry `offset` places from the first that satisfies `where`
-  // (in descending order when `descending`). With `full`, the record is read
-  // into the buffer and becomes current; otherwise only the position moves.
-  Found seek(Where where, bool descending, std::int64_t offset, const std::string& b, bool full) {
+  // Moves the position to the entry `offset` places from the first that
+  // satisfies `where` (in descending order when `descending`).
+  Found seek(Where where, bool descending, std::int64_t offset, const std::string& b) {
     if (!read_begun()) return Found::failed;
-    sqlite3_stmt* s = seek_stmt(order, where, descending, full);
+    sqlite3_stmt* s = seek_stmt(order, where, descending, false);
     if (!s) return Found::failed;
     InUse use(s);
     if (where != Where::none) sqlite3_bind_blob(s, 1, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
@@ -608,13 +612,7 @@ struct KeyedFile::Impl {
       disk_failure(rc);
       return Found::failed;
     }
-    if (full) {
-      read_row(s);
-      ptr = sqlite3_column_int64(s, 0);
-      bound = column_blob(s, 1 + static_cast<int>(layout.fields.size()) + order);
-    } else {
-      bound = column_blob(s, 0);
-    }
+    bound = column_blob(s, 0);
     pos = Pos::on;
     return Found::yes;
   }
@@ -637,33 +635,72 @@ struct KeyedFile::Impl {
   // The condition that selects the entries after the position.
   Where ahead() const { return pos == Pos::on ? Where::after : pos == Pos::between ? Where::at_or_after : Where::none; }
 
+  // Reads the entry after (before) the position; it becomes current. The
+  // read searches the index from the position, unless the last operation on
+  // this file was a read in the same direction whose statement still stands
+  // on the current entry (the cursor): then the statement is stepped on.
+  // That is the same entry, as anything that could change the answer (a
+  // positioning, a write to any file, the end of the transaction) stops the
+  // cursor first.
   void read_step(bool forward) {
     if (not_open()) return;
-    Found f;
-    if (forward) {
-      f = pos == Pos::front ? seek(Where::none, false, 0, bound, true) : seek(ahead(), false, 0, bound, true);
-    } else if (pos == Pos::front) {
-      f = Found::no;
+    sqlite3_stmt* s = nullptr;
+    if (cursor.stmt && cursor.forward == forward) {
+      s = cursor.stmt;
+      cursor.stop_keeping();
     } else {
-      f = pos == Pos::start ? seek(Where::none, true, 0, bound, true) : seek(Where::before, true, 0, bound, true);
+      cursor.stop();
+      if (!forward && pos == Pos::front) {
+        set_error(file_error::not_available);
+        return;
+      }
+      if (!read_begun()) return;
+      const Where where = forward ? (pos == Pos::front ? Where::none : ahead())
+                                  : (pos == Pos::start ? Where::none : Where::before);
+      s = seek_stmt(order, where, !forward, true);
+      if (!s) return;
+      if (where != Where::none) {
+        sqlite3_bind_blob(s, 1, bound.data(), static_cast<int>(bound.size()), SQLITE_TRANSIENT);
+      }
     }
-    if (f == Found::yes) ok();
-    else if (f == Found::no) set_error(file_error::not_available);
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+      read_row(s);
+      ptr = sqlite3_column_int64(s, 0);
+      const int key_col = 1 + static_cast<int>(layout.fields.size()) + order;
+      bound.assign(static_cast<const char*>(sqlite3_column_blob(s, key_col)),
+                   static_cast<std::size_t>(sqlite3_column_bytes(s, key_col)));
+      pos = Pos::on;
+      // Outside a transaction a standing statement would keep the file
+      // locked until the next read: it is kept only inside one.
+      if (sqlite3_get_autocommit(engine.db())) {
+        sqlite3_reset(s);
+      } else {
+        cursor.stmt = s;
+        cursor.forward = forward;
+      }
+      ok();
+      return;
+    }
+    InUse use(s);
+    if (rc == SQLITE_DONE) set_error(file_error::not_available);
+    else disk_failure(rc);
   }
 
   void skip(int n) {
     if (not_open()) return;
+    cursor.stop();
     ok();
     if (n == 0 || count == 0) return;
     std::string from = bound;
     if (n > 0) {
       Where w = pos == Pos::front ? Where::none : ahead();
-      Found f = seek(w, false, n - 1, from, false);
+      Found f = seek(w, false, n - 1, from);
       if (f != Found::no) return;
       // Fewer than n ahead: stop on the last record, if it lies ahead.
       std::string here = std::move(from);
       Pos was = pos;
-      f = seek(Where::none, true, 0, here, false);
+      f = seek(Where::none, true, 0, here);
       if (f != Found::yes) return;
       bool ahead_of_here = was == Pos::start || was == Pos::front || (was == Pos::on && bound > here) ||
                            (was == Pos::between && bound >= here);
@@ -674,8 +711,8 @@ struct KeyedFile::Impl {
       return;
     }
     if (pos == Pos::front) return;
-    Found f = pos == Pos::start ? seek(Where::none, true, -static_cast<std::int64_t>(n), from, false)
-                                : seek(Where::before, true, -static_cast<std::int64_t>(n) - 1, from, false);
+    Found f = pos == Pos::start ? seek(Where::none, true, -static_cast<std::int64_t>(n), from)
+                                : seek(Where::before, true, -static_cast<std::int64_t>(n) - 1, from);
     if (f == Found::no) {
       pos = Pos::front;
       bound.clear();
@@ -708,6 +745,7 @@ struct KeyedFile::Impl {
 
   void get_by_key(KeyId key) {
     if (not_open()) return;
+    cursor.stop();
     if (key < 0 || static_cast<std::size_t>(key) >= layout.keys.size()) {
       set_error(file_error::not_found);
       return;
@@ -730,7 +768,9 @@ struct KeyedFile::Impl {
   }
 
   void get_by_number(RecordNumber n) {
-    if (not_open() || !read_begun()) return;
+    if (not_open()) return;
+    cursor.stop();
+    if (!read_begun()) return;
     sqlite3_stmt* s = prepare(
         1, [&] { return "SELECT " + all_columns() + " FROM " + table + " WHERE " + quoted(kRecordColumn) + " = ?1"; });
     if (!s) return;
@@ -1385,6 +1425,7 @@ void KeyedFile::create() { impl_->create(); }
 
 void KeyedFile::set(KeyId key) {
   if (impl_->not_open()) return;
+  impl_->cursor.stop();
   if (key >= 0 && static_cast<std::size_t>(key) < impl_->layout.keys.size()) impl_->order = key;
   impl_->pos = Impl::Pos::start;
   impl_->bound.clear();
@@ -1393,6 +1434,7 @@ void KeyedFile::set(KeyId key) {
 
 void KeyedFile::set_at(KeyId key) {
   if (impl_->not_open()) return;
+  impl_->cursor.stop();
   if (key >= 0 && static_cast<std::size_t>(key) < impl_->layout.keys.size()) impl_->order = key;
   impl_->bound = impl_->key_value(impl_->layout.keys[impl_->order]);
   impl_->pos = Impl::Pos::between;
