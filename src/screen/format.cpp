@@ -24,59 +24,72 @@ constexpr std::string_view kBlankDate = "  /  /  ";
 // Two-digit years below this are 20yy, the others 19yy.
 constexpr int kCenturyPivot = 50;
 
-// The magnitude of a value rounded to hundredths, as decimal digits.
+// The magnitude of a value rounded to hundredths, as decimal digits: the
+// integer digits without leading zeros ("0" at least), then two decimals.
+// Held in place, as formatting runs for every decimal field of every line
+// of a report.
 struct Hundredths {
   bool negative = false;  // below zero, also when the magnitude rounded to 0.00
-  std::string whole;      // integer digits without leading zeros; "0" at least
-  char frac[2] = {'0', '0'};
+  // Room for the 309 integer digits of the largest double, a carry and the
+  // two decimals.
+  char buf[320];
+  const char* digits = buf;  // integer digits then the two decimals
+  std::size_t len = 0;
 
-  bool zero() const { return whole == "0" && frac[0] == '0' && frac[1] == '0'; }
+  std::size_t whole_len() const { return len - 2; }
+  bool zero() const { return len == 3 && digits[0] == '0' && digits[1] == '0' && digits[2] == '0'; }
 };
 
 // False for NaN and infinities, which have no decimal form.
 bool to_hundredths(double value, Hundredths* out) {
   if (!std::isfinite(value)) return false;
-  // "d.ddddddddddddde+x": 14 significant digits and a decimal exponent.
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.13e", std::fabs(value));
-  const char* e = std::strchr(buf, 'e');
-  if (e == nullptr || e - buf != 15) return false;
-  std::string digits;
-  digits.reserve(14);
-  digits.push_back(buf[0]);
-  digits.append(buf + 2, 13);
-  const long exp = std::strtol(e + 1, nullptr, 10);  // |exp| <= 324 for a finite double
+  // "d.ddddddddddddde+xx": 14 significant digits and a decimal exponent,
+  // exactly rounded from the binary value.
+  char sci[32];
+  const auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 13);
+  if (r.ec != std::errc() || r.ptr - sci < 18 || sci[1] != '.' || sci[15] != 'e') return false;
+  char digits[14];
+  digits[0] = sci[0];
+  std::memcpy(digits + 1, sci + 2, 13);
+  int exp = 0;  // |exp| <= 324 for a finite double
+  for (const char* p = sci + 17; p < r.ptr; ++p) exp = exp * 10 + (*p - '0');
+  if (sci[16] == '-') exp = -exp;
 
-  // Place the decimal point: `cents` holds the integer digits and the first
-  // two decimals, `next` the third decimal, which decides the rounding.
-  std::string cents;
+  // Place the decimal point: the digits up to the second decimal go to
+  // `cents` (after one place kept for a carry), the third decimal decides
+  // the rounding. Positions past the 14 digits are zeros.
+  char* cents = out->buf + 1;
+  std::size_t n = 0;
   char next = '0';
   if (exp >= 0) {
-    const std::size_t whole_len = static_cast<std::size_t>(exp) + 1;
-    std::string padded = digits;
-    if (padded.size() < whole_len + 3) padded.resize(whole_len + 3, '0');
-    cents = padded.substr(0, whole_len + 2);
-    next = padded[whole_len + 2];
+    n = static_cast<std::size_t>(exp) + 3;  // the integer digits and two decimals
+    for (std::size_t i = 0; i < n; ++i) cents[i] = i < 14 ? digits[i] : '0';
+    next = n < 14 ? digits[n] : '0';
   } else {
     // 0.000ddd...: -exp - 1 zeros between the point and the first digit.
-    std::string fraction(static_cast<std::size_t>(-exp - 1), '0');
-    fraction += digits;
-    cents = "0" + fraction.substr(0, 2);
-    next = fraction[2];
+    const std::size_t zeros = static_cast<std::size_t>(-exp - 1);
+    auto fraction = [&](std::size_t i) { return i < zeros ? '0' : i - zeros < 14 ? digits[i - zeros] : '0'; };
+    n = 3;
+    cents[0] = '0';
+    cents[1] = fraction(0);
+    cents[2] = fraction(1);
+    next = fraction(2);
   }
   if (next >= '5') {
-    std::size_t i = cents.size();
+    std::size_t i = n;
     while (i > 0 && cents[i - 1] == '9') cents[--i] = '0';
     if (i == 0) {
-      cents.insert(cents.begin(), '1');
+      --cents;
+      cents[0] = '1';
+      ++n;
     } else {
       ++cents[i - 1];
     }
   }
-  const std::size_t first = std::min(cents.find_first_not_of('0'), cents.size() - 3);
-  out->whole = cents.substr(first, cents.size() - 2 - first);
-  out->frac[0] = cents[cents.size() - 2];
-  out->frac[1] = cents[cents.size() - 1];
+  std::size_t first = 0;
+  while (first < n - 3 && cents[first] == '0') ++first;
+  out->digits = cents + first;
+  out->len = n - first;
   out->negative = std::signbit(value) && value != 0;
   return true;
 }
@@ -111,15 +124,17 @@ std::string format_decimal(double value, int width) {
   if (width <= 0) return {};
   const std::size_t positions = width > 4 ? static_cast<std::size_t>(width - 4) : 0;
   Hundredths h;
-  if (!to_hundredths(value, &h) || h.whole.size() > positions) {
+  if (!to_hundredths(value, &h) || h.whole_len() > positions) {
     return std::string(static_cast<std::size_t>(width), '*');
   }
-  std::string out(positions - h.whole.size(), ' ');
-  out += h.whole;
-  out += '.';
-  out += h.frac[0];
-  out += h.frac[1];
-  out += h.negative ? '-' : ' ';
+  std::string out(static_cast<std::size_t>(width), ' ');
+  char* p = out.data() + (positions - h.whole_len());
+  std::memcpy(p, h.digits, h.whole_len());
+  p += h.whole_len();
+  *p++ = '.';
+  *p++ = h.digits[h.len - 2];
+  *p++ = h.digits[h.len - 1];
+  *p = h.negative ? '-' : ' ';
   return out;
 }
 
@@ -150,12 +165,13 @@ double round2(double value) {
   Hundredths h;
   if (!to_hundredths(value, &h)) return value;
   if (h.zero()) return 0.0;
-  std::string text = h.whole;
-  text += '.';
-  text += h.frac[0];
-  text += h.frac[1];
+  char text[sizeof h.buf + 1];
+  std::memcpy(text, h.digits, h.whole_len());
+  text[h.whole_len()] = '.';
+  text[h.whole_len() + 1] = h.digits[h.len - 2];
+  text[h.whole_len() + 2] = h.digits[h.len - 1];
   double rounded = 0;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), rounded);
+  const auto r = std::from_chars(text, text + h.len + 1, rounded);
   if (r.ec != std::errc()) return value;
   return h.negative ? -rounded : rounded;
 }

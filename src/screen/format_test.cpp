@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "data/date.h"
 
@@ -224,6 +231,104 @@ TEST(FormatTest, EveryDateReadsBack) {
     const std::string four = shown.substr(0, 6) + std::to_string(y);
     ASSERT_TRUE(parse_date(four, &back)) << four;
     ASSERT_EQ(back, day) << four;
+  }
+}
+
+// The decimal formats as first written, through printf's "%.13e": the
+// reference the formats must match byte for byte.
+bool reference_hundredths(double value, bool* negative, std::string* whole, std::string* frac) {
+  if (!std::isfinite(value)) return false;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.13e", std::fabs(value));
+  const char* e = std::strchr(buf, 'e');
+  std::string digits = buf[0] + std::string(buf + 2, 13);
+  const long exp = std::strtol(e + 1, nullptr, 10);
+  std::string cents;
+  char next = '0';
+  if (exp >= 0) {
+    const std::size_t whole_len = static_cast<std::size_t>(exp) + 1;
+    std::string padded = digits;
+    if (padded.size() < whole_len + 3) padded.resize(whole_len + 3, '0');
+    cents = padded.substr(0, whole_len + 2);
+    next = padded[whole_len + 2];
+  } else {
+    std::string fraction = std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
+    cents = "0" + fraction.substr(0, 2);
+    next = fraction[2];
+  }
+  if (next >= '5') {
+    std::size_t i = cents.size();
+    while (i > 0 && cents[i - 1] == '9') cents[--i] = '0';
+    if (i == 0) cents.insert(cents.begin(), '1');
+    else ++cents[i - 1];
+  }
+  const std::size_t first = std::min(cents.find_first_not_of('0'), cents.size() - 3);
+  *whole = cents.substr(first, cents.size() - 2 - first);
+  *frac = cents.substr(cents.size() - 2);
+  *negative = std::signbit(value) && value != 0;
+  return true;
+}
+
+std::string reference_decimal(double value, int width) {
+  if (width <= 0) return {};
+  const std::size_t positions = width > 4 ? static_cast<std::size_t>(width - 4) : 0;
+  bool negative = false;
+  std::string whole, frac;
+  if (!reference_hundredths(value, &negative, &whole, &frac) || whole.size() > positions) {
+    return std::string(static_cast<std::size_t>(width), '*');
+  }
+  return std::string(positions - whole.size(), ' ') + whole + "." + frac + (negative ? "-" : " ");
+}
+
+double reference_round2(double value) {
+  bool negative = false;
+  std::string whole, frac;
+  if (!reference_hundredths(value, &negative, &whole, &frac)) return value;
+  if (whole == "0" && frac == "00") return 0.0;
+  const double rounded = std::strtod((whole + "." + frac).c_str(), nullptr);
+  return negative ? -rounded : rounded;
+}
+
+// Values where decimal rounding goes wrong if it goes wrong anywhere: every
+// magnitude a double has, the halves x.xx5 and their neighbours, tiny
+// values, and the largest values each field holds, with their negatives.
+std::vector<double> decimal_probes() {
+  std::vector<double> v = {0.0, -0.0, 5e-324, 2.2250738585072014e-308, 1e-300, 0.005, 0.0049999999999999,
+                           std::numeric_limits<double>::max(), 1e15 + 0.5, 9007199254740993.0};
+  std::mt19937_64 rng(20261220);
+  auto around = [&](double x) {
+    for (double y : {x, std::nextafter(x, 0.0), std::nextafter(x, 2 * x + 1)}) v.push_back(y);
+  };
+  for (int i = 0; i < 4000; ++i) {
+    // Any bit pattern: every exponent of the double range.
+    const std::uint64_t bits = rng();
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    if (std::isfinite(x)) v.push_back(x);
+    // Figures as the records hold them: up to 16 digits, 0 to 4 decimals.
+    const double mantissa = static_cast<double>(rng() % 10'000'000'000'000'000ull);
+    v.push_back(mantissa / std::pow(10.0, static_cast<double>(rng() % 20)));
+    // Halves: whole cents and a half, and the doubles on either side.
+    const double cents = static_cast<double>(rng() % 100'000'000'000'000ull);
+    around((cents + 0.5) / 100);
+    around(static_cast<double>(rng() % 100'000) + 0.005);
+  }
+  for (int w = 5; w <= 15; ++w) {
+    const double limit = std::pow(10.0, w - 4);
+    for (double x : {limit, limit - 0.005, limit - 0.01, limit - 0.0051, limit - 0.0049}) around(x);
+  }
+  const std::size_t n = v.size();
+  for (std::size_t i = 0; i < n; ++i) v.push_back(-v[i]);
+  return v;
+}
+
+TEST(FormatTest, DecimalsMatchThePrintfReferenceByteForByte) {
+  for (double x : decimal_probes()) {
+    for (int width : {1, 4, 5, 12, 13, 14, 15}) {
+      ASSERT_EQ(format_decimal(x, width), reference_decimal(x, width)) << std::hexfloat << x << " width " << width;
+    }
+    const double got = round2(x), want = reference_round2(x);
+    ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << std::hexfloat << x << ": " << got << " != " << want;
   }
 }
 
