@@ -217,6 +217,8 @@ struct PauseCase {
   int beeps;
 };
 
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.keys.size() << " keys"; }
+
 class DeletePauseTest : public GroupFormTest, public ::testing::WithParamInterface<PauseCase> {};
 
 TEST_P(DeletePauseTest, OnlyEnterDeletes) {

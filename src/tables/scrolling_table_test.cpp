@@ -161,6 +161,8 @@ struct PageKeyCase {
   int first, last, bar;  // the page and bar afterwards
 };
 
+void PrintTo(const PageKeyCase& c, std::ostream* os) { *os << c.records << " records, key " << c.key; }
+
 class PageKeyTest : public GroupTableTest, public ::testing::WithParamInterface<PageKeyCase> {};
 
 TEST_P(PageKeyTest, MovesPageAndBar) {
@@ -234,6 +236,8 @@ struct AddCase {
   int bar;
 };
 
+void PrintTo(const AddCase& c, std::ostream* os) { *os << "add " << c.desc; }
+
 class AddTest : public GroupTableTest, public ::testing::WithParamInterface<AddCase> {};
 
 TEST_P(AddTest, RebuildsThePageAroundTheNewRecord) {
@@ -264,6 +268,8 @@ struct DeleteCase {
   std::string first, under_bar, last;  // rows 1, the bar's and 18 afterwards
   int bar;
 };
+
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << "delete " << c.deleted << " of " << c.records; }
 
 class DeleteTest : public GroupTableTest, public ::testing::WithParamInterface<DeleteCase> {};
 
