@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -40,20 +41,83 @@ struct Hundredths {
   bool zero() const { return len == 3 && digits[0] == '0' && digits[1] == '0' && digits[2] == '0'; }
 };
 
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr std::uint64_t kPow10[] = {1ull,
+                                    10ull,
+                                    100ull,
+                                    1000ull,
+                                    10000ull,
+                                    100000ull,
+                                    1000000ull,
+                                    10000000ull,
+                                    100000000ull,
+                                    1000000000ull,
+                                    10000000000ull,
+                                    100000000000ull,
+                                    1000000000000ull,
+                                    10000000000000ull,
+                                    100000000000000ull,
+                                    1000000000000000ull,
+                                    10000000000000000ull,
+                                    100000000000000000ull};
+
+// The 14 significant digits of `a` (0 <= a, finite) and its decimal
+// exponent, as "%.13e" writes them: the exact binary value rounded to 14
+// digits, ties to even. Every figure from 0.001 to 10^14 (the range of the
+// records' figures) is worked out in integers: a is m / 2^s exactly, so
+// a * 10^k, its integer part and what remains are exact in 128 bits. Others
+// go through to_chars.
+void significant_digits(double a, char digits[14], int* exp) {
+  if (a >= 1e-3 && a < 1e14) {
+    int e2 = 0;
+    const double f = std::frexp(a, &e2);  // a = f * 2^e2, 0.5 <= f < 1, -9 <= e2 <= 47
+    const auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));
+    const int s = 53 - e2;  // a = m / 2^s, 6 <= s <= 62
+    // 10^e <= a < 10^(e+1): the estimate from the binary exponent is at
+    // most one off, and the digit count below corrects it.
+    int e = static_cast<int>(std::floor((e2 - 1) * 0.30102999566398120));
+    for (int tries = 0; tries < 3; ++tries) {
+      const int k = 13 - e;
+      if (k < 0 || k > 17) break;
+      const Wide x = static_cast<Wide>(m) * kPow10[k];  // a * 10^k * 2^s, below 2^113
+      std::uint64_t q = static_cast<std::uint64_t>(x >> s);
+      if (q < kPow10[13]) {
+        --e;
+        continue;
+      }
+      if (q >= kPow10[14]) {
+        ++e;
+        continue;
+      }
+      const Wide rest = x & ((Wide{1} << s) - 1);
+      const Wide half = Wide{1} << (s - 1);
+      if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+      if (q == kPow10[14]) {
+        q = kPow10[13];
+        ++e;
+      }
+      for (int i = 13; i >= 0; --i, q /= 10) digits[i] = static_cast<char>('0' + q % 10);
+      *exp = e;
+      return;
+    }
+  }
+  // "d.ddddddddddddde+xx"
+  char sci[32];
+  const auto r = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific, 13);
+  digits[0] = sci[0];
+  std::memcpy(digits + 1, sci + 2, 13);
+  int x = 0;  // |x| <= 324 for a finite double
+  for (const char* p = sci + 17; p < r.ptr; ++p) x = x * 10 + (*p - '0');
+  *exp = sci[16] == '-' ? -x : x;
+}
+
 // False for NaN and infinities, which have no decimal form.
 bool to_hundredths(double value, Hundredths* out) {
   if (!std::isfinite(value)) return false;
-  // "d.ddddddddddddde+xx": 14 significant digits and a decimal exponent,
-  // exactly rounded from the binary value.
-  char sci[32];
-  const auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 13);
-  if (r.ec != std::errc() || r.ptr - sci < 18 || sci[1] != '.' || sci[15] != 'e') return false;
   char digits[14];
-  digits[0] = sci[0];
-  std::memcpy(digits + 1, sci + 2, 13);
-  int exp = 0;  // |exp| <= 324 for a finite double
-  for (const char* p = sci + 17; p < r.ptr; ++p) exp = exp * 10 + (*p - '0');
-  if (sci[16] == '-') exp = -exp;
+  int exp = 0;
+  significant_digits(std::fabs(value), digits, &exp);
 
   // Place the decimal point: the digits up to the second decimal go to
   // `cents` (after one place kept for a carry), the third decimal decides
@@ -165,6 +229,17 @@ double round2(double value) {
   Hundredths h;
   if (!to_hundredths(value, &h)) return value;
   if (h.zero()) return 0.0;
+  if (h.len <= 15) {
+    // Hundredths below 2^53 are exact doubles, and one division by 100 is
+    // rounded once, to the double nearest the decimal: what reading the
+    // text gives.
+    std::uint64_t n = 0;
+    for (std::size_t i = 0; i < h.len; ++i) n = n * 10 + static_cast<std::uint64_t>(h.digits[i] - '0');
+    if (n < (std::uint64_t{1} << 53)) {
+      const double rounded = static_cast<double>(n) / 100;
+      return h.negative ? -rounded : rounded;
+    }
+  }
   char text[sizeof h.buf + 1];
   std::memcpy(text, h.digits, h.whole_len());
   text[h.whole_len()] = '.';

@@ -312,7 +312,13 @@ std::vector<double> decimal_probes() {
     const double cents = static_cast<double>(rng() % 100'000'000'000'000ull);
     around((cents + 0.5) / 100);
     around(static_cast<double>(rng() % 100'000) + 0.005);
+    // Exact ties at the 14th significant digit, which round to even.
+    v.push_back(static_cast<double>(10'000'000'000'000ull + rng() % 90'000'000'000'000ull) + 0.5);
+    v.push_back(static_cast<double>(1'000'000'000'000ull + rng() % 9'000'000'000'000ull) + 0.25 * (1 + 2 * (rng() % 2)));
+    v.push_back(static_cast<double>(100'000'000'000ull + rng() % 900'000'000'000ull) + 0.125 * (1 + 2 * (rng() % 4)));
   }
+  // Powers of ten and their neighbours, where the digit count changes.
+  for (int e = -5; e <= 16; ++e) around(std::pow(10.0, e));
   for (int w = 5; w <= 15; ++w) {
     const double limit = std::pow(10.0, w - 4);
     for (double x : {limit, limit - 0.005, limit - 0.01, limit - 0.0051, limit - 0.0049}) around(x);
