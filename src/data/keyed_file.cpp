@@ -566,9 +566,17 @@ struct KeyedFile::Impl {
       switch (f.type) {
         case FieldType::text: {
           const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
-          std::string text = cp437::from_utf8({t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(s, col))});
+          const std::string_view utf8(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(s, col)));
           std::memset(p, ' ', f.width);
-          std::memcpy(p, text.data(), std::min(text.size(), f.width));
+          // Printable ASCII is the same in both code pages: most texts are
+          // copied as they are, without a conversion.
+          const auto printable = [](char c) { return c >= 0x20 && c < 0x7f; };
+          if (utf8.size() <= f.width && std::all_of(utf8.begin(), utf8.end(), printable)) {
+            std::memcpy(p, utf8.data(), utf8.size());
+          } else {
+            const std::string text = cp437::from_utf8(utf8);
+            std::memcpy(p, text.data(), std::min(text.size(), f.width));
+          }
           break;
         }
         case FieldType::int16: {

@@ -11,7 +11,6 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
@@ -204,18 +203,24 @@ std::string format_decimal(double value, int width) {
 
 std::string format_num4(long value) {
   char buf[24];
-  const int n = std::snprintf(buf, sizeof buf, "%ld", value);
-  if (n < 0 || n > 4) return "****";
-  return std::string(static_cast<std::size_t>(4 - n), ' ') + buf;
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  const auto n = static_cast<std::size_t>(r.ptr - buf);
+  if (n > 4) return "****";
+  std::string out(4, ' ');
+  std::memcpy(out.data() + 4 - n, buf, n);
+  return out;
 }
 
 std::string format_date8(Date day) {
   int y = 0, m = 0, d = 0;
   civil_date(day, &y, &m, &d);
   if (y <= 1800 || y >= 2100) return std::string(kBlankDate);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%2d/%02d/%02d", m, d, y % 100);
-  return buf;
+  // " m/dd/yy"
+  const int yy = y % 100;
+  const char text[8] = {m >= 10 ? '1' : ' ', static_cast<char>('0' + m % 10), '/',
+                        static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10), '/',
+                        static_cast<char>('0' + yy / 10), static_cast<char>('0' + yy % 10)};
+  return std::string(text, sizeof text);
 }
 
 std::string format_text(std::string_view text, int width) {
