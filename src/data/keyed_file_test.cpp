@@ -7,7 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <optional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -966,8 +966,8 @@ std::vector<std::string> run_script(const std::string& dir, bool in_a_run, unsig
     fill(false, v);
     f.groups.add();
   }
-  std::optional<ReadSnapshot> run;
-  if (in_a_run) run.emplace(f.engine);
+  std::unique_ptr<ReadSnapshot> run;
+  if (in_a_run) run = std::make_unique<ReadSnapshot>(f.engine);
   std::vector<std::string> log;
   auto note = [&](const std::string& what, KeyedFile& file) {
     std::string line = what + " " + std::string(file.name()) + " -> " + std::to_string(file.error_code()) + " #" +
@@ -1027,7 +1027,7 @@ std::vector<std::string> run_script(const std::string& dir, bool in_a_run, unsig
       f.engine.pause_read();
     } else if (run) {
       run.reset();
-      run.emplace(f.engine);
+      run = std::make_unique<ReadSnapshot>(f.engine);
     }
   }
   return log;
