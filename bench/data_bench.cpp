@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,6 +137,30 @@ int main() {
                                      kRuns, [] {}, [&] { groups.get(any_record()); }));
   report("get by key", measure(
                            kRuns, [&] { g.DESC = any_group(); }, [&] { groups.get(QVG::QVGRP); }));
+  {
+    // A report's pass: one read transaction, each read stepping on from the
+    // one before it instead of searching the index.
+    ReadSnapshot reads(big);
+    groups.get(any_record());
+    groups.next();
+    report("next in a run of reads", measure(
+                                         kRuns,
+                                         [&] {
+                                           if (groups.error_code() != 0) groups.set(QVG::QVGRP);
+                                         },
+                                         [&] { groups.next(); }));
+  }
+  for (bool in_run : {false, true}) {
+    std::unique_ptr<ReadSnapshot> reads;
+    if (in_run) reads = std::make_unique<ReadSnapshot>(big);
+    groups.set(QVG::QVGRP);
+    long n = 0;
+    auto t1 = Clock::now();
+    for (groups.next(); groups.error_code() == 0; groups.next()) ++n;
+    const double s = std::chrono::duration<double>(Clock::now() - t1).count();
+    std::printf("  %-34s %10.2f s for %ld records (%.2f us each)\n",
+                in_run ? "whole file by next, a run of reads" : "whole file by next, no run", s, n, s * 1e6 / n);
+  }
   volatile std::int64_t sink = 0;
   report("records()", measure(
                           kRuns, [] {}, [&] { sink = groups.records(); }));
