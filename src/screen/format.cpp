@@ -61,6 +61,12 @@ constexpr std::uint64_t kPow10[] = {1ull,
                                     10000000000000000ull,
                                     100000000000000000ull};
 
+// "00" to "99".
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // The 14 significant digits of `a` (0 <= a, finite) and its decimal
 // exponent, as "%.13e" writes them: the exact binary value rounded to 14
 // digits, ties to even. Every figure from 0.001 to 10^14 (the range of the
@@ -68,6 +74,11 @@ constexpr std::uint64_t kPow10[] = {1ull,
 // a * 10^k, its integer part and what remains are exact in 128 bits. Others
 // go through to_chars.
 void significant_digits(double a, char digits[14], int* exp) {
+  if (a == 0) {
+    std::memset(digits, '0', 14);
+    *exp = 0;
+    return;
+  }
   if (a >= 1e-3 && a < 1e14) {
     int e2 = 0;
     const double f = std::frexp(a, &e2);  // a = f * 2^e2, 0.5 <= f < 1, -9 <= e2 <= 47
@@ -96,7 +107,7 @@ void significant_digits(double a, char digits[14], int* exp) {
         q = kPow10[13];
         ++e;
       }
-      for (int i = 13; i >= 0; --i, q /= 10) digits[i] = static_cast<char>('0' + q % 10);
+      for (int i = 12; i >= 0; i -= 2, q /= 100) std::memcpy(digits + i, kPairs + 2 * (q % 100), 2);
       *exp = e;
       return;
     }
