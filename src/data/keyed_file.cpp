@@ -32,6 +32,12 @@
 //     handler runs, because the handler may end the program by throwing.
 //  6. records() is kept in memory: counted once at open, moved by each
 //     committed add and delete, restored when a batch is rolled back.
+//  7. A run of reads (begin_read) is one deferred read transaction, begun by
+//     its first read and ended by any write, batch, pause or the run's end,
+//     so a write in a run still commits on its own. A read statement stays
+//     standing between two reads (a file's cursor) only inside a
+//     transaction; whatever may change a file, move the position or end the
+//     transaction stops it first.
 
 #include "data/keyed_file.h"
 
