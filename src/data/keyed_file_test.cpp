@@ -1192,6 +1192,30 @@ TEST(KeyedFileDiskFailure, WithoutAHandlerTheErrorIsReported) {
   EXPECT_EQ(groups(f), std::vector<std::string>{"Fuel"});
 }
 
+TEST(KeyedFileDiskFailure, AFailureInsideARunOfReadsHaltsAndTheRunReadsOn) {
+  FailingVfs::install();
+  TempDir dir;
+  Files f(dir.path(), FailingVfs::name);
+  ASSERT_NO_FATAL_FAILURE(f.open_all());
+  add_group(f, "Fuel");
+  add_group(f, "Tools");
+  int code = 0;
+  f.engine.on_disk_failure([&](int c, const std::string&) {
+    code = c;
+    throw Halted{};
+  });
+  ReadSnapshot reads(f.engine);
+  f.groups.set(QVG::QVGRP);
+  f.groups.next();
+  FailingVfs::fail_write(1, SQLITE_FULL);
+  EXPECT_THROW(add_group(f, "Paint"), Halted);
+  FailingVfs::disarm();
+  EXPECT_EQ(code, file_error::disk_full);
+  EXPECT_EQ(lock_exclusively(dir.file("QVGROUP.DAT")), SQLITE_OK);
+  EXPECT_EQ(groups(f), (std::vector<std::string>{"Fuel", "Tools"}));
+  EXPECT_EQ(integrity(dir.file("QVGROUP.DAT")), "ok");
+}
+
 TEST(KeyedFileDiskFailure, WritesOfABatchLostToAFailureNeverCommitAlone) {
   FailingVfs::install();
   TempDir dir;
