@@ -11,36 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
 #include "data/keyed_file.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::measure;
+using bench::Stats;
 
 std::string group_name(long i) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "Group %08ld", i);
   return buf;
-}
-
-struct Stats {
-  double median, p99;
-};
-
-// Times `op` `runs` times; `prepare` runs untimed before each.
-Stats measure(int runs, const std::function<void()>& prepare, const std::function<void()>& op) {
-  std::vector<double> us;
-  us.reserve(static_cast<std::size_t>(runs));
-  for (int i = 0; i < runs; ++i) {
-    prepare();
-    auto t0 = Clock::now();
-    op();
-    auto t1 = Clock::now();
-    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-  }
-  std::sort(us.begin(), us.end());
-  return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
 }
 
 void report(const char* what, Stats s) { std::printf("  %-34s %10.2f %10.2f\n", what, s.median, s.p99); }
