@@ -6,9 +6,7 @@ e2e_start "$1"
 
 groups() { sqlite3 "$E2E_DIR/QVGROUP.DAT" "select rtrim(DESC) || '|' || rtrim(UNIT) from QVG order by key_QVGRP"; }
 
-e2e_wait "Press ENTER to continue..."
-e2e_keys Enter
-e2e_wait " Group Items "
+e2e_past_title
 e2e_keys g Enter
 
 # The file is empty: the table asks for the add form at once.

@@ -83,3 +83,25 @@ e2e_wait_exit() {
   done
   E2E_STATUS=$(cat "$E2E_STATUS_FILE")
 }
+
+# From the title screen to the main menu.
+e2e_past_title() {
+  e2e_wait "Press ENTER to continue..."
+  e2e_keys Enter
+  e2e_wait " Group Items "
+}
+
+# From the main menu, into an empty group file: the add form opens at once;
+# adds the one group and comes back to the main menu.
+e2e_add_first_group() {
+  e2e_keys g Enter
+  e2e_wait "*** GROUP ***"
+  e2e_type "$1"
+  e2e_keys Enter
+  e2e_type "$2"
+  e2e_keys Enter
+  e2e_wait_gone "*** GROUP ***"
+  e2e_wait "$1"
+  e2e_keys Escape
+  e2e_wait_gone "GROUPS"
+}

@@ -6,18 +6,8 @@ source "$(dirname "$0")/lib.sh"
 
 # 1. "|command": the single group report goes to the command.
 e2e_start "$1" "QUORVESTA_PRINTER='|cat > piped.txt'"
-e2e_wait "Press ENTER to continue..."
-e2e_keys Enter
-e2e_wait " Group Items "
-e2e_keys g Enter
-e2e_wait "*** GROUP ***"
-e2e_type "Fuel"
-e2e_keys Enter
-e2e_type "L"
-e2e_keys Enter
-e2e_wait "Fuel                 L"
-e2e_keys Escape
-e2e_wait_gone "GROUPS"
+e2e_past_title
+e2e_add_first_group Fuel L
 e2e_keys r Enter
 e2e_wait "REPORTS"
 e2e_keys Down Down Enter
@@ -43,9 +33,7 @@ tr -d '\r' < "$piped" | grep -qE "^Fuel {16} {11}\*\*\*  GROUP COST  \*\*\*" \
 e2e_tmux kill-server
 rm -f "$E2E_STATUS_FILE"; : > "$E2E_STATUS_FILE"
 e2e_start "$1" "QUORVESTA_PRINTER=no-such-dir/printer"
-e2e_wait "Press ENTER to continue..."
-e2e_keys Enter
-e2e_wait " Group Items "
+e2e_past_title
 e2e_keys r Enter
 e2e_wait "REPORTS"
 e2e_keys End Up Enter

@@ -4,20 +4,9 @@
 source "$(dirname "$0")/lib.sh"
 e2e_start "$1"
 
-e2e_wait "Press ENTER to continue..."
-e2e_keys Enter
-e2e_wait " Group Items "
-
+e2e_past_title
 # One group, added through the group table.
-e2e_keys g Enter
-e2e_wait "*** GROUP ***"
-e2e_type "Fuel"
-e2e_keys Enter
-e2e_type "L"
-e2e_keys Enter
-e2e_wait "Fuel                 L"
-e2e_keys Escape
-e2e_wait_gone "GROUPS"
+e2e_add_first_group Fuel L
 
 # Reports menu: "Group Listing", then "Item Costs" over the empty item file.
 e2e_keys r Enter
