@@ -14,10 +14,6 @@
 
 namespace {
 
-void type(ScriptedKeyboard& keys, std::string_view text) {
-  for (unsigned char c : text) keys.add(static_cast<int>(c));
-}
-
 std::string trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -136,7 +132,7 @@ TEST_F(GroupFormTest, CtrlEscLeavesWithoutWriting) {
 }
 
 TEST_F(GroupFormTest, CtrlEnterAddsInOneKey) {
-  type(t.keys, "  CABLE");
+  t.keys.type("  CABLE");
   t.keys.add(key::CtrlEnter);
   run(action::add);
   EXPECT_EQ(ctx.ACTION, action::none);
@@ -160,7 +156,7 @@ TEST_F(GroupFormTest, BlankDescriptionIsRequired) {
 
 TEST_F(GroupFormTest, DuplicateIsRefusedThenAFreeValueIsWritten) {
   // Keys compare without letter case: "nuts" is NUTS.
-  type(t.keys, "nuts");
+  t.keys.type("nuts");
   t.keys.add({key::Enter, [this] {
                 EXPECT_EQ(message(), "     DUPLICATE NOT ALLOWED    ");
                 EXPECT_EQ(desc_field(), "nuts                ");
@@ -168,9 +164,9 @@ TEST_F(GroupFormTest, DuplicateIsRefusedThenAFreeValueIsWritten) {
                 EXPECT_EQ(t.display.beeps, 1);
               },
               key::CtrlHome});
-  type(t.keys, "NAILS");
+  t.keys.type("NAILS");
   t.keys.add({key::Enter, [this] { EXPECT_EQ(message(), "     Record will be Added     "); }});
-  type(t.keys, "BOX");
+  t.keys.type("BOX");
   t.keys.add(key::Enter);
   run(action::add);
   EXPECT_EQ(ctx.ACTION, action::none);
@@ -189,7 +185,7 @@ TEST_F(GroupFormTest, ChangeKeepingTheKeyPassesTheCheck) {
 
 TEST_F(GroupFormTest, ChangingTheKeyToAnotherRecordsIsRefused) {
   t.keys.add(key::CtrlHome);
-  type(t.keys, "WIRE");
+  t.keys.type("WIRE");
   t.keys.add({key::Enter, [this] { EXPECT_EQ(message(), "     DUPLICATE NOT ALLOWED    "); }, key::Esc});
   run(action::change, "NUTS");
   EXPECT_EQ(ctx.ACTION, action::change);
@@ -201,7 +197,7 @@ TEST_F(GroupFormTest, ACancelledChangeEndsOnTheChangedRecord) {
   // The duplicate check read WIRE; it reads NUTS back last, so a table's
   // relative skips still count from NUTS.
   t.keys.add(key::CtrlHome);
-  type(t.keys, "WIRE");
+  t.keys.type("WIRE");
   t.keys.add({key::Enter, key::Esc});
   run(action::change, "NUTS");
   ctx.QVGROUP.next();
@@ -255,7 +251,7 @@ TEST_F(GroupFormTest, AFailedWriteStopsAndEscEndsTheProgram) {
 
 TEST_F(GroupFormTest, AFailedWriteStopsAndEnterGoesOn) {
   t.engine.inject_write_error(1, file_error::disk_full);
-  type(t.keys, "CABLE");
+  t.keys.type("CABLE");
   t.keys.add({key::Enter, 'M', key::Enter, [this] { EXPECT_TRUE(screen_shows("Program Stop")); }, 'q',
               [this] { EXPECT_EQ(t.display.beeps, 1); }, key::Enter});
   run(action::add);
@@ -333,9 +329,9 @@ TEST_F(LookupTriggerTest, APickGoesIntoTheFormAndEditingGoesOn) {
   ctx.QVMASTER.clear();
   ctx.QVM.GRP = "STEEL";
   pick = "WOOD";
-  type(t.keys, "A1");
+  t.keys.type("A1");
   t.keys.add(key::Enter);
-  type(t.keys, "PLANK");
+  t.keys.type("PLANK");
   t.keys.add({key::Enter, [this] {
                 // Editing is on the quantity, after the trigger (the window
                 // opens at screen row 2).
@@ -356,9 +352,9 @@ TEST_F(LookupTriggerTest, APickGoesIntoTheFormAndEditingGoesOn) {
 
 TEST_F(LookupTriggerTest, NothingPickedGoesBackToTheFieldBefore) {
   left = "WHATEVER";
-  type(t.keys, "A1");
+  t.keys.type("A1");
   t.keys.add(key::Enter);
-  type(t.keys, "PLANK");
+  t.keys.type("PLANK");
   t.keys.add({key::Enter, [this] {
                 // Back on the description; the form took what the table left
                 // and ACTION is the form's again.
@@ -381,9 +377,9 @@ TEST_F(LookupTriggerTest, CtrlEnterRunsTheLookUpWithinItsRange) {
   // the record written must carry the picked group's unit.
   ctx.QVG.UNIT = "OLD";
   unit_on_pick = "M3";
-  type(t.keys, "B2");
+  t.keys.type("B2");
   t.keys.add(key::Enter);
-  type(t.keys, "BEAM");
+  t.keys.type("BEAM");
   t.keys.add(key::CtrlEnter);
   ctx.ACTION = action::add;
   ctx.QVMASTER.clear();

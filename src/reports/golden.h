@@ -73,10 +73,8 @@ struct ReportsTest : testing::Test {
 
   std::string printed() const { return visible(t.printer.out); }
 
-  /// Each character of `text` as its key, added one by one.
-  void type(std::string_view text) {
-    for (unsigned char c : text) t.keys.add(static_cast<int>(c));
-  }
+  /// Each character of `text` as its key.
+  void type(std::string_view text) { t.keys.type(text); }
 
   TestContext t;
   Context& ctx = t.ctx;

@@ -13,10 +13,6 @@
 
 namespace {
 
-void type(ScriptedKeyboard& keys, std::string_view text) {
-  for (unsigned char c : text) keys.add(static_cast<int>(c));
-}
-
 std::string trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -101,18 +97,18 @@ TEST_F(GrptablTest, WindowLooksAsDrawn) {
 
 TEST_F(GrptablTest, AddChangeAndDeleteThroughTheGroupForm) {
   // An empty file opens the form at once.
-  type(t.keys, "STEEL");
+  t.keys.type("STEEL");
   t.keys.add(key::Enter);
-  type(t.keys, "KG");
+  t.keys.type("KG");
   t.keys.add({key::Enter, [this] {
                 EXPECT_EQ(row(1), line("STEEL", "KG"));
                 EXPECT_EQ(bar(), 1);
               },
               key::Enter, key::Enter, key::CtrlEnd});
-  type(t.keys, "T");
+  t.keys.type("T");
   t.keys.add({key::Enter, [this] { EXPECT_EQ(row(1), line("STEEL", "T")); },
               key::Ins});
-  type(t.keys, "COPPER");
+  t.keys.type("COPPER");
   t.keys.add({key::CtrlEnter, [this] {
                 EXPECT_EQ(row(1), "COPPER");
                 EXPECT_EQ(row(2), line("STEEL", "T"));
@@ -137,7 +133,7 @@ TEST_F(GrptablTest, ACancelledAddAfterADuplicateLeavesTheTableInPlace) {
   // The form opens below the bar: with the bar on row 4 (screen row 8), at
   // row 9, column 14; its description field is at screen row 13, column 27.
   t.keys.add({key::PgDn, key::Down, key::Down, key::Down, key::Ins});
-  type(t.keys, "G03");
+  t.keys.type("G03");
   t.keys.add({key::Enter, [this] { EXPECT_EQ(ctx.screen.text(11, 17, 30), "     DUPLICATE NOT ALLOWED    "); },
               key::Esc,  // back to the first sentinel: the form is left
               key::Enter, [this] { EXPECT_EQ(ctx.screen.text(13, 27, 20), "G22                 "); },
@@ -155,7 +151,7 @@ TEST_F(GrptablTest, AFailedAddThatTheUserGoesOnFromLeavesTheFileAsItWas) {
   add_groups(40);
   t.engine.inject_write_error(1, file_error::disk_full);
   t.keys.add({key::PgDn, key::Ins});
-  type(t.keys, "G20A");
+  t.keys.type("G20A");
   t.keys.add({key::Enter, key::Enter, key::Enter,  // the stop box: go on
               [this] {
                 // The table shows the file around where the group would be.
