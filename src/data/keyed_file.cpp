@@ -1446,6 +1446,20 @@ void KeyedFile::set(KeyId key) {
   impl_->ok();
 }
 
+KeyedFile::Position KeyedFile::position() const {
+  return {impl_->order, static_cast<int>(impl_->pos), impl_->bound, impl_->ptr};
+}
+
+void KeyedFile::restore(const Position& p) {
+  if (impl_->not_open()) return;
+  impl_->cursor.stop();
+  impl_->order = p.order;
+  impl_->pos = static_cast<Impl::Pos>(p.pos);
+  impl_->bound = p.bound;
+  impl_->ptr = p.ptr;
+  impl_->ok();
+}
+
 void KeyedFile::set_at(KeyId key) {
   if (impl_->not_open()) return;
   impl_->cursor.stop();

@@ -154,6 +154,20 @@ class KeyedFile {
   /// open it.
   void create();
 
+  /// Where the file stands in its key order: which key, the position in it
+  /// and the record last read. Opaque; only `restore` reads it.
+  struct Position {
+    KeyId order = 0;
+    int pos = 0;
+    std::string bound;
+    RecordNumber ptr = 0;
+  };
+  /// The position now, to be put back exactly by `restore` (a form that
+  /// moves the file and then writes nothing hands the table its place back).
+  /// The record buffer is not touched by either.
+  Position position() const;
+  void restore(const Position& position);
+
   // Positioning. Each selects the key whose order the reads and skips follow.
   /// No record is current. A forward read or skip starts at the first record
   /// of the key; a backward skip counts from the last record.

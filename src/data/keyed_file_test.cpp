@@ -435,6 +435,39 @@ TEST_F(KeyedFileTest, ReadsStopAtBothEndsWithoutMoving) {
   EXPECT_EQ(f.t.NTRY, 2);
 }
 
+// A saved position comes back exactly, whatever moved the file in between:
+// on a record, at start (a backward skip then counts from the last), in front
+// of the first record, and between records after set_at.
+TEST_F(KeyedFileTest, RestoreGivesBackASavedPosition) {
+  add_entries(1, 10);
+  struct Case {
+    const char* what;
+    std::function<void()> place;
+    int next, back;  // what next() reads, and what skip(-1) + next() reads
+  };
+  const Case cases[] = {
+      {"on a record", [&] { f.trans.set(QVT::QVTRN); f.trans.skip(4); }, 5, 4},
+      {"at start", [&] { f.trans.set(QVT::QVTRN); }, 1, 10},
+      {"in front", [&] { f.trans.set(QVT::QVTRN); f.trans.skip(2); f.trans.skip(-3); }, 1, 1},
+      {"between", [&] { f.t.NTRY = 7; f.trans.set_at(QVT::QVTRN); }, 7, 7},
+  };
+  for (const Case& c : cases) {
+    for (bool backward : {false, true}) {
+      c.place();
+      const KeyedFile::Position saved = f.trans.position();
+      // The duplicate check of a form: a read by key elsewhere in the file.
+      f.t.NTRY = 9;
+      f.trans.get(QVT::QVTRN);
+      f.t.NTRY = 0;  // the buffer is the caller's: restore does not touch it
+      f.trans.restore(saved);
+      EXPECT_EQ(f.t.NTRY, 0) << c.what;
+      if (backward) f.trans.skip(-1);
+      f.trans.next();
+      EXPECT_EQ(f.t.NTRY, backward ? c.back : c.next) << c.what << (backward ? ", skip -1" : "");
+    }
+  }
+}
+
 TEST_F(KeyedFileTest, SkipsPastEitherEnd) {
   add_entries(1, 5);
   struct Case {

@@ -1,8 +1,5 @@
 #include "forms/update_form.h"
 
-#include <cstring>
-#include <vector>
-
 #include "frame/context.h"
 #include "screen/keys.h"
 
@@ -16,47 +13,6 @@ Text<30> centred(std::string_view text) {
 }
 
 namespace {
-
-/// Where the table had the file before the form moved it: on a record, or at
-/// the start of the key. Found with reads that step away and back, since a
-/// read is what tells the current record; the record buffer is kept.
-class TablePlace {
- public:
-  TablePlace(KeyedFile& file, KeyId key, std::span<std::byte> record) : file_(file), key_(key), record_(record) {
-    if (file.records() == 0) return;
-    const std::vector<std::byte> kept(record.begin(), record.end());
-    if (file.eof()) {
-      // On the last record.
-      file.set(key);
-      file.previous();
-      if (file.error_code() == 0) record_number_ = file.pointer();
-    } else {
-      file.next();
-      if (file.error_code() == 0) {
-        file.previous();
-        // Nothing before the next record: the file was at its start.
-        if (file.error_code() == 0) record_number_ = file.pointer();
-      }
-    }
-    std::memcpy(record.data(), kept.data(), kept.size());
-  }
-
-  void restore() {
-    const std::vector<std::byte> kept(record_.begin(), record_.end());
-    if (record_number_ != 0) {
-      file_.get(record_number_);
-    } else {
-      file_.set(key_);
-    }
-    std::memcpy(record_.data(), kept.data(), kept.size());
-  }
-
- private:
-  KeyedFile& file_;
-  KeyId key_;
-  std::span<std::byte> record_;
-  RecordNumber record_number_ = 0;
-};
 
 bool blank_value(const Binding& var) {
   if (auto* t = std::get_if<TextRef>(&var)) {
@@ -94,14 +50,16 @@ class FormRun {
   Window window_;
   const int last_;
   RecordNumber remembered_ = 0;
-  std::optional<TablePlace> table_place_;
+  /// Where the table had the file when an add began: the duplicate check's
+  /// read by key moves it, and a cancelled add puts it back.
+  std::optional<KeyedFile::Position> table_place_;
 };
 
 void FormRun::run() {
   Screen& screen = ctx_.screen;
   screen.hide_cursor();
   if (ctx_.ACTION == action::add) {
-    table_place_.emplace(file_, spec_.table_key, spec_.record);
+    table_place_ = file_.position();
     if (spec_.propose) spec_.propose(ctx_);
   }
   window_.display_all();
@@ -133,7 +91,7 @@ void FormRun::run() {
     if (flow == Flow::leave) break;
   }
   // Left without writing an added record.
-  if (table_place_ && ctx_.ACTION == action::add) table_place_->restore();
+  if (table_place_ && ctx_.ACTION == action::add) file_.restore(*table_place_);
 }
 
 Flow FormRun::routine(int field, int key) {

@@ -19,11 +19,9 @@
 ///  - A failed write shows the stop box with the error; Esc ends the
 ///    program, Enter goes on as if the write had been done.
 
-#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -58,11 +56,6 @@ struct FieldRule {
 
 struct FormSpec {
   KeyedFile* file = nullptr;
-  /// The file's record buffer, kept intact while the form puts the file's
-  /// position back after a cancelled add.
-  std::span<std::byte> record;
-  /// The order the table runs in.
-  KeyId table_key = 0;
   /// Every field, numbered in order; the last two are the write field (a
   /// pass-through) and the delete pause.
   WindowSpec window;
@@ -83,9 +76,3 @@ void run_form(Context& ctx, const FormSpec& spec);
 /// `text` without leading and trailing blanks, centred in 30 positions; an
 /// odd blank goes on the left.
 Text<30> centred(std::string_view text);
-
-/// A record buffer as bytes.
-template <class R>
-std::span<std::byte> record_bytes(R& record) {
-  return std::as_writable_bytes(std::span<R, 1>(&record, 1));
-}

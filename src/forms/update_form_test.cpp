@@ -270,8 +270,6 @@ class LookupTriggerTest : public ::testing::Test {
   FormSpec spec() {
     FormSpec f;
     f.file = &ctx.QVMASTER;
-    f.record = record_bytes(ctx.QVM);
-    f.table_key = QVM::QVMAST;
     f.window = {.rows = 8, .cols = 40, .attr = 0x5e};
     f.window.displays = {{2, 2, bind(ctx.MESSAGE), Format::Text(30)}, {7, 10, bind(ctx.QVM.UNIT), Format::Text(4)}};
     auto entry = [](int row, Binding var, int width) {

@@ -14,8 +14,6 @@ constexpr Attr kEditing = 0x70;  // black on light grey
 FormSpec group_form(Context& ctx) {
   FormSpec f;
   f.file = &ctx.QVGROUP;
-  f.record = record_bytes(ctx.QVG);
-  f.table_key = QVG::QVGRP;
 
   f.window = {.rows = 7, .cols = 36, .attr = kWindow};
   f.window.texts = double_frame(7, 36, kBorder, {{4, Join::double_line}});
