@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/lock_probe.h"
 #include "support/failing_vfs.h"
 #include "support/temp_dir.h"
 
@@ -783,17 +784,6 @@ TEST_F(KeyedFileTest, BatchCommitsAllFilesOrNone) {
 
 // ---------------------------------------------------------------------------
 // Runs of reads
-
-// What another connection gets when it asks for the file for itself, as a
-// writer committing must: SQLITE_BUSY while anyone holds a read lock on it.
-int lock_exclusively(const std::string& path) {
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  return rc;
-}
 
 struct Stop {};
 

@@ -9,19 +9,10 @@
 #include "reports/report.h"
 #include "reports/reports.h"
 #include "screen/program_end.h"
+#include "support/lock_probe.h"
 #include "support/test_context.h"
 
 namespace {
-
-// SQLITE_BUSY while anyone holds a lock on the file.
-int lock_exclusively(const std::string& path) {
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  return rc;
-}
 
 // Enough groups for the listing to fill more than one printer block, so that
 // the first block goes out (and fails) in the middle of the run.
