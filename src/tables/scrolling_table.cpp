@@ -286,9 +286,8 @@ bool TableRun::list_routine(int key) {
 }
 
 bool TableRun::call_form(std::int16_t request) {
-  // The form opens just below the bar.
-  ctx_.screen.set_current_area({window_.top() + spec_.list_row + bar_row_ - 2,
-                                window_.left() + spec_.list_col - 1, 1, spec_.list_width});
+  // The form opens just below the bar: the list field left the bar as the
+  // current area when it completed.
   ctx_.ACTION = request;
   spec_.form(ctx_);
   return ctx_.ACTION == action::none;
