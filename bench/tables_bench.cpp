@@ -19,10 +19,10 @@
 
 #include "bench_stats.h"
 #include "frame/context.h"
-#include "screen/keys.h"
+#include "base/keys.h"
 #include "support/test_context.h"
 #include "tables/grptabl.h"
-#include "tables/locator_fixture.h"
+#include "support/locator_fixture.h"
 
 namespace {
 

@@ -55,7 +55,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace {
 

@@ -12,9 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/text.h"
-
-using Date = std::int32_t;  ///< day number; 0 is the empty date
+#include "base/date.h"
+#include "base/text.h"
 
 enum class FieldType { text, int16, date, real };
 

@@ -1,7 +1,7 @@
 #include "forms/update_form.h"
 
 #include "frame/context.h"
-#include "screen/keys.h"
+#include "base/keys.h"
 
 Text<30> centred(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);

@@ -26,7 +26,7 @@
 #include <string_view>
 
 #include "data/keyed_file.h"
-#include "data/text.h"
+#include "base/text.h"
 #include "screen/window.h"
 
 struct Context;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frame/context.h"
-#include "screen/keys.h"
+#include "base/keys.h"
 #include "support/test_context.h"
 
 namespace {

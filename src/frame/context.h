@@ -11,9 +11,9 @@
 
 #include "data/keyed_file.h"
 #include "data/records.h"
-#include "data/text.h"
-#include "platform/clock.h"
-#include "platform/printer.h"
+#include "base/text.h"
+#include "base/clock.h"
+#include "base/printer.h"
 #include "screen/screen.h"
 
 struct Context {
@@ -24,10 +24,7 @@ struct Context {
         printer(printer),
         QVMASTER(engine, QVM),
         QVTRANS(engine, QVT),
-        QVGROUP(engine, QVG) {
-    engine.on_disk_failure(
-        [this](int code, const std::string& text) { screen.halt(code, text); });
-  }
+        QVGROUP(engine, QVG) {}
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 

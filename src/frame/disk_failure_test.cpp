@@ -8,8 +8,8 @@
 #include <string>
 
 #include "frame/procedures.h"
-#include "screen/keys.h"
-#include "screen/program_end.h"
+#include "base/keys.h"
+#include "base/program_end.h"
 #include "support/failing_vfs.h"
 #include "support/test_context.h"
 

@@ -11,10 +11,10 @@
 #include "data/keyed_file.h"
 #include "frame/context.h"
 #include "frame/procedures.h"
-#include "platform/clock.h"
+#include "platform/system_clock.h"
 #include "platform/file_printer.h"
 #include "platform/posix_terminal.h"
-#include "screen/program_end.h"
+#include "base/program_end.h"
 
 int main(int argc, char** /*argv*/) {
   if (argc > 1) {

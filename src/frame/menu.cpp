@@ -1,6 +1,6 @@
 #include "frame/menu.h"
 
-#include "screen/keys.h"
+#include "base/keys.h"
 
 void run_menu(Context& ctx, Window& window, const MenuSpec& menu) {
   Screen& screen = ctx.screen;

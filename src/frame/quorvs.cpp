@@ -1,5 +1,5 @@
 #include "frame/procedures.h"
-#include "screen/program_end.h"
+#include "base/program_end.h"
 
 namespace {
 
@@ -18,6 +18,9 @@ void open_or_create(KeyedFile& file) {
 
 void QUORVS(Context& ctx) {
   Screen& screen = ctx.screen;
+  // From here on a disk that fails inside a file operation ends the program
+  // through the "Program Halt" box.
+  ctx.engine.on_disk_failure([&screen](int code, const std::string& text) { screen.halt(code, text); });
   screen.set_forced_colour(on(light_grey, black));
   screen.blank({1, 1, kScreenRows, kScreenCols});
   screen.drop_forced_colour();

@@ -1,5 +1,6 @@
 #include "frame/menu.h"
 #include "frame/procedures.h"
+#include "forms/sgrpsel.h"
 #include "reports/reports.h"
 #include "screen/frame.h"
 

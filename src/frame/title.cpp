@@ -1,7 +1,7 @@
 #include "frame/menu.h"
 #include "frame/procedures.h"
 #include "screen/frame.h"
-#include "screen/keys.h"
+#include "base/keys.h"
 
 namespace {
 

@@ -22,7 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/screen.h"
+#include "base/display.h"
+#include "base/screen_buffer.h"
 
 /// How colours are sent.
 enum class ColourMode {

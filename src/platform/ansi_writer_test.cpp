@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace {
 

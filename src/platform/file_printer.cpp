@@ -13,7 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 extern char** environ;
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/printer.h"
+#include "base/printer.h"
 
 /// Appends every run to one file or device, opened for the run.
 class FilePrinter : public Printer {

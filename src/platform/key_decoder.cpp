@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "platform/cp437.h"
-#include "screen/keys.h"
+#include "base/cp437.h"
+#include "base/keys.h"
 
 namespace {
 

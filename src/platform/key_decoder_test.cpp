@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/keys.h"
+#include "base/keys.h"
 
 namespace {
 

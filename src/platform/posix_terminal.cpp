@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "screen/program_end.h"
+#include "base/program_end.h"
 
 namespace {
 

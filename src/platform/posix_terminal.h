@@ -28,7 +28,8 @@
 
 #include "platform/ansi_writer.h"
 #include "platform/key_decoder.h"
-#include "screen/screen.h"
+#include "base/display.h"
+#include "base/keyboard.h"
 
 class PosixTerminal : public Keyboard, public Display {
  public:

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "screen/keys.h"
-#include "screen/program_end.h"
+#include "base/keys.h"
+#include "base/program_end.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "reports/golden.h"
+#include "support/golden.h"
 #include "reports/reports.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "reports/print_stream.h"
 
 #include "frame/context.h"
-#include "screen/keys.h"
-#include "screen/program_end.h"
+#include "base/keys.h"
+#include "base/program_end.h"
 #include "screen/window.h"
 
 namespace {

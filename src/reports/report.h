@@ -35,7 +35,7 @@
 
 #include "data/keyed_file.h"
 #include "data/records.h"
-#include "data/text.h"
+#include "base/text.h"
 #include "frame/context.h"
 #include "reports/print_stream.h"
 #include "screen/format.h"

@@ -8,7 +8,7 @@
 
 #include "reports/report.h"
 #include "reports/reports.h"
-#include "screen/program_end.h"
+#include "base/program_end.h"
 #include "support/lock_probe.h"
 #include "support/test_context.h"
 

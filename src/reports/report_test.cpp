@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "screen/keys.h"
-#include "screen/program_end.h"
+#include "base/keys.h"
+#include "base/program_end.h"
 #include "support/test_context.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 /// The seven printed reports. Each makes one pass over one data file in the
 /// order of one key and prints its pages; none reads a key or draws on the
-/// screen, except the single group window `SGRPSEL`, which asks for the group
-/// and then prints it with `SGRPRPT`.
+/// screen (the single group window, forms/sgrpsel.h, asks which group
+/// `SGRPRPT` prints).
 
 #include "frame/context.h"
 
@@ -15,10 +15,6 @@ void TRNREFRPT(Context& ctx);
 void FLITMCOSRPT(Context& ctx);
 /// Quantity and amount totals and unit costs per cost group.
 void FLGRPRPT(Context& ctx);
-/// The single group window: asks which group to print (offering the one
-/// printed last), looks it up in the group table when it is not on file, and
-/// prints it.
-void SGRPSEL(Context& ctx);
 /// The cost items of the group in REPORT_GROUP, with totals and the average
 /// unit cost.
 void SGRPRPT(Context& ctx);

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "data/date.h"
+#include "base/date.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/records.h"
+#include "base/date.h"
 
 enum class FormatKind { none, num4, dec12, dec13, dec14, dec15, date8, text };
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "data/date.h"
+#include "base/date.h"
 
 namespace {
 

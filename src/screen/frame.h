@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "screen/attr.h"
+#include "base/attr.h"
 #include "screen/window.h"
 
 enum class Join { double_line, single_line };

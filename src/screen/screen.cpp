@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/keys.h"
-#include "screen/program_end.h"
+#include "base/keys.h"
+#include "base/program_end.h"
 
 namespace {
 

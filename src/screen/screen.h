@@ -16,57 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "screen/attr.h"
-
-constexpr int kScreenRows = 25;
-constexpr int kScreenCols = 80;
-
-struct Cell {
-  std::uint8_t ch = ' ';  ///< code page 437
-  Attr attr = 0x07;
-  friend bool operator==(const Cell&, const Cell&) = default;
-};
-
-struct ScreenBuffer {
-  std::array<Cell, kScreenRows * kScreenCols> cells{};
-  Cell& at(int row, int col) { return cells[(row - 1) * kScreenCols + (col - 1)]; }
-  const Cell& at(int row, int col) const { return cells[(row - 1) * kScreenCols + (col - 1)]; }
-};
-
-struct CursorState {
-  bool visible = false;
-  int row = 1, col = 1;
-  friend bool operator==(const CursorState&, const CursorState&) = default;
-};
-
-/// A rectangle of the screen (also the "current area": the field or menu
-/// item last edited, or the area last blanked).
-struct Area {
-  int row = 1, col = 1, rows = 1, cols = 1;
-};
-
-/// Where keys come from. Abstract so it can be scripted in tests.
-class Keyboard {
- public:
-  virtual ~Keyboard() = default;
-  /// Wait for the next key and take it.
-  virtual int read_key() = 0;
-  /// The code of the next key already waiting, without taking it; 0 if none.
-  virtual int peek_key() = 0;
-};
-
-/// Where the screen goes. Abstract so tests can run without a terminal.
-class Display {
- public:
-  virtual ~Display() = default;
-  /// Show the buffer and the cursor as they are now.
-  virtual void present(const ScreenBuffer& buffer, const CursorState& cursor) = 0;
-  /// The tone of a refusal.
-  virtual void beep() = 0;
-  /// The rectangle was just scrolled by n rows (n > 0: up), so that a
-  /// terminal can move it instead of redrawing it. A hint only.
-  virtual void scrolled(const Area& /*area*/, int /*n*/) {}
-};
+#include "base/attr.h"
+#include "base/display.h"
+#include "base/keyboard.h"
+#include "base/screen_buffer.h"
 
 class Screen {
  public:

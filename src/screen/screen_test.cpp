@@ -5,8 +5,8 @@
 #include <string>
 
 #include "screen/headless.h"
-#include "screen/keys.h"
-#include "screen/program_end.h"
+#include "base/keys.h"
+#include "base/program_end.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "screen/window.h"
 
-#include "screen/keys.h"
+#include "base/keys.h"
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "screen/field_text.h"
 
 std::string to_cp437(std::string_view utf8) { return cp437::from_utf8(utf8, '?'); }

@@ -26,9 +26,9 @@
 #include <variant>
 #include <vector>
 
-#include "data/records.h"
-#include "data/text.h"
-#include "screen/attr.h"
+#include "base/date.h"
+#include "base/text.h"
+#include "base/attr.h"
 #include "screen/format.h"
 #include "screen/screen.h"
 

@@ -17,7 +17,7 @@
 #include <cstdlib>
 
 #include "screen/field_text.h"
-#include "screen/keys.h"
+#include "base/keys.h"
 #include "screen/window.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "screen/headless.h"
-#include "screen/keys.h"
+#include "base/keys.h"
 #include "screen/window.h"
 
 namespace {

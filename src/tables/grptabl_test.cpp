@@ -8,7 +8,7 @@
 #include <string>
 
 #include "frame/context.h"
-#include "screen/keys.h"
+#include "base/keys.h"
 #include "support/test_context.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "frame/context.h"
-#include "screen/keys.h"
+#include "base/keys.h"
 
 std::string format_binding(const Binding& var, Format format) {
   switch (format.kind) {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "screen/keys.h"
+#include "base/keys.h"
 #include "support/test_context.h"
 #include "tables/grptabl.h"
-#include "tables/locator_fixture.h"
+#include "support/locator_fixture.h"
 
 namespace {
 

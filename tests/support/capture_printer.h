@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/printer.h"
+#include "base/printer.h"
 
 class CapturePrinter : public Printer {
  public:

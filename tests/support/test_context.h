@@ -7,7 +7,7 @@
 
 #include "data/keyed_file.h"
 #include "frame/context.h"
-#include "platform/clock.h"
+#include "base/clock.h"
 #include "screen/headless.h"
 #include "support/capture_printer.h"
 #include "support/temp_dir.h"

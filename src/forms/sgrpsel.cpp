@@ -4,9 +4,10 @@
 // group for the next time the window opens.
 
 #include "frame/context.h"
+#include "forms/sgrpsel.h"
 #include "reports/reports.h"
 #include "screen/frame.h"
-#include "screen/keys.h"
+#include "base/keys.h"
 #include "screen/window.h"
 #include "tables/grptabl.h"
 

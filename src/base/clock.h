@@ -10,12 +10,6 @@ class Clock {
   virtual std::int32_t today() = 0;
 };
 
-/// The system's local date.
-class SystemClock : public Clock {
- public:
-  std::int32_t today() override;
-};
-
 /// A date that never changes.
 class FixedClock : public Clock {
  public:

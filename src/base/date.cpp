@@ -4,7 +4,7 @@
 // number has a calendar date, and a calendar date whose day number would not
 // fit a Date is refused rather than wrapped.
 
-#include "data/date.h"
+#include "base/date.h"
 
 #include <cstdint>
 #include <limits>

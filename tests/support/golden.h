@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/date.h"
+#include "base/date.h"
 #include "support/test_context.h"
 
 /// The end of a page in visible marks: one CR, `filler` line feeds, then the

@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "reports/golden.h"
+#include "support/golden.h"
+#include "forms/sgrpsel.h"
 #include "reports/reports.h"
-#include "screen/keys.h"
+#include "base/keys.h"
 
 namespace {
 
