@@ -12,6 +12,7 @@
 #include "frame/context.h"
 #include "frame/procedures.h"
 #include "platform/system_clock.h"
+#include "platform/directory_lock.h"
 #include "platform/file_printer.h"
 #include "platform/posix_terminal.h"
 #include "base/program_end.h"
@@ -22,8 +23,15 @@ int main(int argc, char** /*argv*/) {
                stderr);
     return 2;
   }
-  PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO, std::getenv("TERM"), std::getenv("COLORTERM"));
+  // One copy of the program per data directory, checked before the terminal
+  // is touched so that the refusal reads plainly in the shell.
+  DirectoryLock lock;
   std::string error;
+  if (!lock.acquire(".", &error)) {
+    std::fprintf(stderr, "quorvesta: %s\n", error.c_str());
+    return 2;
+  }
+  PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO, std::getenv("TERM"), std::getenv("COLORTERM"));
   if (!terminal.start(&error)) {
     std::fprintf(stderr, "quorvesta: %s\n", error.c_str());
     return 1;
