@@ -25,7 +25,7 @@
 #include "frame/context.h"
 #include "platform/file_printer.h"
 #include "reports/reports.h"
-#include "screen/headless.h"
+#include "support/headless.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -124,7 +124,7 @@ void group_table_keys(TestContext& t, long records) {
   t.keys.add(key::Esc);
 
   ctx.screen.set_current_area({11, 34, 1, 13});
-  GRPTABL(ctx);
+  t.run(GRPTABL);
 
   report("bar within the page", s.figures(bar_within_page));
   report("Down at the bottom row", s.figures(down_at_bottom));
@@ -153,7 +153,7 @@ void locator_keys(TestContext& t, long records) {
   t.keys.add(key::Esc);
 
   ctx.screen.set_current_area({11, 34, 1, 13});
-  run_table(ctx, item_locator_table(ctx, [](Context&) {}));
+  t.run([](Context& c) { run_table(c, item_locator_table(c, [](Context&) {})); });
   report("locate (typed character)", s.figures(locate));
 }
 

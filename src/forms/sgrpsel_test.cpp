@@ -66,19 +66,18 @@ TEST_F(SingleGroupWindow, WindowShowsItsFramesTextsAndTheGroupField) {
                 EXPECT_EQ(s.at(kFieldRow, kFieldCol).attr, on(black, light_grey));  // being edited
               },
               key::CtrlEsc});
-  SGRPSEL(ctx);
+  t.run(SGRPSEL);
   EXPECT_EQ(ctx.screen.text(kFieldRow, kFieldCol, 20), std::string(20, ' '));  // the window is gone
 }
 
 TEST_F(SingleGroupWindow, EnterOnAGroupThatExistsPrintsItAtOnce) {
   type("Materials");
   t.keys.add(key::Enter);
-  SGRPSEL(ctx);
+  t.run(SGRPSEL);
   EXPECT_EQ(printed_group(), "Materials");
   EXPECT_EQ(t.printer.runs, 1);
   EXPECT_EQ(ctx.ACTION, action::change);
   EXPECT_NE(t.printer.out.find("B22"), std::string::npos);
-  EXPECT_TRUE(t.keys.empty());
 }
 
 // Found regardless of case, printed under the stored description: typing
@@ -86,7 +85,7 @@ TEST_F(SingleGroupWindow, EnterOnAGroupThatExistsPrintsItAtOnce) {
 TEST_F(SingleGroupWindow, AGroupTypedInOtherCapitalsPrintsUnderItsStoredDescription) {
   type("fUEL");
   t.keys.add(key::Enter);
-  SGRPSEL(ctx);
+  t.run(SGRPSEL);
   EXPECT_EQ(ctx.REPORT_GROUP, Text<20>("Fuel"));
   EXPECT_EQ(printed_group(), "Fuel");
   EXPECT_NE(t.printer.out.find("A1       Diesel"), std::string::npos);
@@ -95,7 +94,7 @@ TEST_F(SingleGroupWindow, AGroupTypedInOtherCapitalsPrintsUnderItsStoredDescript
 TEST_F(SingleGroupWindow, AnUnknownNameOpensTheTableAtTheNextGroupAndThePickPrints) {
   type("G");
   t.keys.add({key::Enter, expect_table(true), key::Enter});  // the bar is on "Materials"
-  SGRPSEL(ctx);
+  t.run(SGRPSEL);
   EXPECT_EQ(ctx.REPORT_GROUP, Text<20>("Materials"));
   EXPECT_EQ(printed_group(), "Materials");
   EXPECT_EQ(ctx.ACTION, action::change);
@@ -112,7 +111,7 @@ TEST_F(SingleGroupWindow, LeavingTheTableWithoutAPickReturnsToTheGroupField) {
               key::CtrlHome});
   type("Zinc");
   t.keys.add(key::Enter);
-  SGRPSEL(ctx);
+  t.run(SGRPSEL);
   EXPECT_EQ(printed_group(), "Zinc");
   EXPECT_EQ(t.printer.runs, 1);
 }
@@ -134,16 +133,15 @@ TEST_F(SingleGroupWindow, PathsThatCloseTheWindowWithoutPrinting) {
     t.printer = CapturePrinter{};
     ctx.REPORT_GROUP = "Fuel";
     for (const ScriptStep& s : c.keys) t.keys.add(s);
-    SGRPSEL(ctx);
+    t.run(SGRPSEL);
     EXPECT_EQ(t.printer.runs, 0);
-    EXPECT_TRUE(t.keys.empty());
   }
 }
 
 TEST_F(SingleGroupWindow, UpOnTheGroupFieldComesBackToIt) {
   ctx.REPORT_GROUP = "Fuel";
   t.keys.add({key::Up, key::Enter});
-  SGRPSEL(ctx);
+  t.run(SGRPSEL);
   EXPECT_EQ(printed_group(), "Fuel");
 }
 
@@ -153,7 +151,7 @@ TEST_F(SingleGroupWindow, UpOnTheGroupFieldComesBackToIt) {
 TEST_F(SingleGroupWindow, CtrlEnterWithAnUnknownNamePrintsWhateverTheTableLeft) {
   type("Mb");
   t.keys.add({key::CtrlEnter, expect_table(true), key::Esc});
-  SGRPSEL(ctx);
+  t.run(SGRPSEL);
   EXPECT_EQ(t.printer.runs, 1);
   EXPECT_EQ(printed_group(), ctx.REPORT_GROUP.trimmed());  // the table left "Zinc", the next group after "Mb"
   EXPECT_EQ(ctx.ACTION, action::change);
@@ -162,9 +160,9 @@ TEST_F(SingleGroupWindow, CtrlEnterWithAnUnknownNamePrintsWhateverTheTableLeft) 
 TEST_F(SingleGroupWindow, TheGroupPrintedLastIsOfferedTheNextTime) {
   type("Zinc");
   t.keys.add(key::Enter);
-  SGRPSEL(ctx);
+  t.run(SGRPSEL);
   t.keys.add({[&] { EXPECT_EQ(field(), Text<20>("Zinc").str()); }, key::Enter});
-  SGRPSEL(ctx);
+  t.run(SGRPSEL);
   EXPECT_EQ(t.printer.runs, 2);
   EXPECT_EQ(printed_group(), "Zinc");
 }

@@ -59,7 +59,7 @@ class GroupFormTest : public ::testing::Test {
     }
     ctx.ACTION = request;
     ctx.screen.set_current_area({5, 10, 1, 27});
-    UPDGRPS(ctx);
+    t.run(UPDGRPS);
   }
 
   std::string message() const { return ctx.screen.text(8, 40, 30); }
@@ -116,7 +116,6 @@ TEST_F(GroupFormTest, EscRestoresTheChangedTextThenLeaves) {
               key::Esc});
   run(action::change, "NUTS");
   EXPECT_EQ(ctx.ACTION, action::change);
-  EXPECT_TRUE(t.keys.empty());
   EXPECT_EQ(stored("NUTS"), "PCS");
 }
 
@@ -221,7 +220,6 @@ TEST_P(DeletePauseTest, OnlyEnterDeletes) {
   const PauseCase& c = GetParam();
   for (int k : c.keys) t.keys.add(k);
   run(action::remove, "NUTS");
-  EXPECT_TRUE(t.keys.empty());
   EXPECT_EQ(ctx.ACTION, c.deleted ? action::none : action::remove);
   EXPECT_EQ(stored("NUTS"), c.deleted ? "missing" : "PCS");
   EXPECT_EQ(ctx.QVGROUP.records(), c.deleted ? 2 : 3);
@@ -255,7 +253,6 @@ TEST_F(GroupFormTest, AFailedWriteStopsAndEnterGoesOn) {
   t.keys.add({key::Enter, 'M', key::Enter, [this] { EXPECT_TRUE(screen_shows("Program Stop")); }, 'q',
               [this] { EXPECT_EQ(t.display.beeps, 1); }, key::Enter});
   run(action::add);
-  EXPECT_TRUE(t.keys.empty());
   EXPECT_EQ(ctx.ACTION, action::none);
   EXPECT_EQ(stored("CABLE"), "missing");
   EXPECT_EQ(ctx.QVGROUP.records(), 3);
@@ -337,7 +334,7 @@ TEST_F(LookupTriggerTest, APickGoesIntoTheFormAndEditingGoesOn) {
               },
               key::Enter});
   ctx.ACTION = action::add;
-  run_form(ctx, spec());
+  t.run([this](Context& c) { run_form(c, spec()); });
   EXPECT_EQ(seen, std::vector<std::int16_t>{action::lookup});
   EXPECT_EQ(seen_desc, std::vector<std::string>{"STEEL"}) << "the table starts from the form's value";
   EXPECT_EQ(ctx.ACTION, action::none);
@@ -360,10 +357,11 @@ TEST_F(LookupTriggerTest, NothingPickedGoesBackToTheFieldBefore) {
                 EXPECT_EQ(ctx.QVM.GRP, "WHATEVER");
                 EXPECT_EQ(ctx.ACTION, action::add);
               },
-              key::Enter, key::Esc, key::Esc, key::Esc});
+              // Esc goes back to the number, a second Esc leaves.
+              key::Enter, key::Esc, [this] { EXPECT_EQ(ctx.screen.cursor().row, 4); }, key::Esc});
   ctx.ACTION = action::add;
   ctx.QVMASTER.clear();
-  run_form(ctx, spec());
+  t.run([this](Context& c) { run_form(c, spec()); });
   EXPECT_EQ(seen.size(), 2u) << "Enter on the description reaches the trigger again";
   EXPECT_EQ(ctx.ACTION, action::add);
   EXPECT_EQ(ctx.QVMASTER.records(), 0);
@@ -381,7 +379,7 @@ TEST_F(LookupTriggerTest, CtrlEnterRunsTheLookUpWithinItsRange) {
   t.keys.add(key::CtrlEnter);
   ctx.ACTION = action::add;
   ctx.QVMASTER.clear();
-  run_form(ctx, spec());
+  t.run([this](Context& c) { run_form(c, spec()); });
   EXPECT_EQ(seen.size(), 1u);
   EXPECT_EQ(ctx.ACTION, action::none);
   EXPECT_EQ(ctx.QVMASTER.records(), 1);

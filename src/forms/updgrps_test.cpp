@@ -20,7 +20,7 @@ class UpdgrpsTest : public ::testing::Test {
   void run(std::int16_t request) {
     ctx.ACTION = request;
     ctx.screen.set_current_area({5, 10, 1, 27});
-    UPDGRPS(ctx);
+    t.run(UPDGRPS);
   }
 
   TestContext t;

@@ -44,7 +44,7 @@ TEST(DiskFailure, AFullDiskWhileAddingAGroupHaltsAndKeepsWhatWasWritten) {
                 }),
                 key::Enter});
     try {
-      QUORVS(t.ctx);
+      t.run(QUORVS);
       ADD_FAILURE() << "the program went on after the disk failed";
     } catch (const ProgramEnd& end) {
       EXPECT_NE(end.status, 0);

@@ -45,17 +45,6 @@ class FrameTest : public ::testing::Test {
       if (highlighted(kMainItems[i])) return i + 1;
     return 0;
   }
-  // Runs the main menu with the script; true when it returned (the program
-  // ends), false when it was still waiting for a key when the script ran out.
-  bool main_menu_returns() {
-    try {
-      MAIN_MENU(t.ctx);
-      return true;
-    } catch (const ScriptEnded&) {
-      return false;
-    }
-  }
-
   TestContext t;
 };
 
@@ -70,10 +59,9 @@ TEST_F(FrameTest, StartUpCreatesTheThreeFilesAndShowsTheTitle) {
                     EXPECT_EQ(s.text(7, 28, 26), "TRUMBELLASION COST PROGRAM");
                   }),
                   key::Esc});
-  QUORVS(fresh.ctx);
+  fresh.run(QUORVS);
   for (const char* name : {"QVMASTER.DAT", "QVTRANS.DAT", "QVGROUP.DAT"})
     EXPECT_TRUE(std::filesystem::exists(fresh.dir.file(name))) << name;
-  EXPECT_TRUE(fresh.keys.empty());
   // The title sets the date proposed for new transactions.
   EXPECT_EQ(fresh.ctx.LAST_DATE, kTestToday);
 }
@@ -81,7 +69,7 @@ TEST_F(FrameTest, StartUpCreatesTheThreeFilesAndShowsTheTitle) {
 TEST_F(FrameTest, TitleClosedWithEscOrCtrlEscEndsWithoutTheMenu) {
   for (int k : {key::Esc, key::CtrlEsc}) {
     t.keys.add(k);
-    EXPECT_TRUE(main_menu_returns()) << k;
+    t.run(MAIN_MENU);
     // The menu never showed: its items are not on the screen.
     EXPECT_NE(screen().text(7, 33, 14), " Transactions ") << k;
   }
@@ -100,14 +88,14 @@ TEST_F(FrameTest, EnterOnTheTitleShowsTheMenuOnTransactions) {
                     }),
                     key::CtrlEsc});
     fresh.open_files();
-    MAIN_MENU(fresh.ctx);
+    fresh.run(MAIN_MENU);
     EXPECT_EQ(fresh.ctx.ACTION, 0);
   }
 }
 
 TEST_F(FrameTest, TitleTakesOneCharacterIntoAnswer) {
   t.keys.add({'y', key::Enter, key::CtrlEsc});
-  EXPECT_TRUE(main_menu_returns());
+  t.run(MAIN_MENU);
   EXPECT_EQ(t.ctx.ANSWER, "Y");
 }
 
@@ -115,13 +103,13 @@ TEST_F(FrameTest, TitleEscFirstRestoresTheTypedCharacter) {
   // Esc after typing restores the entry and stays; the second Esc leaves.
   t.keys.add({'y', key::Esc, std::function<void()>([&] { EXPECT_EQ(screen().text(22, 54, 1), " "); }),
               key::Esc});
-  EXPECT_TRUE(main_menu_returns());
+  t.run(MAIN_MENU);
 }
 
 struct EndCase {
   const char* what;
   std::vector<int> keys;
-  bool ends;
+  bool ends;  // else the menu waits again, and Esc then leaves it
 };
 
 TEST_F(FrameTest, WaysOfLeavingTheMainMenu) {
@@ -138,15 +126,13 @@ TEST_F(FrameTest, WaysOfLeavingTheMainMenu) {
     fresh.open_files();
     fresh.keys.add(key::Enter);  // past the title
     for (int k : c.keys) fresh.keys.add(k);
-    bool returned = true;
-    try {
-      MAIN_MENU(fresh.ctx);
-    } catch (const ScriptEnded&) {
-      returned = false;
+    if (!c.ends) {
       // Still in the menu, with the highlight back on the first item.
-      EXPECT_EQ(fresh.ctx.screen.at(7, 33).attr, 0x07) << c.what;
+      fresh.keys.add({std::function<void()>([&] { EXPECT_EQ(fresh.ctx.screen.at(7, 33).attr, 0x07) << c.what; }),
+                      key::Esc});
     }
-    EXPECT_EQ(returned, c.ends) << c.what;
+    SCOPED_TRACE(c.what);
+    fresh.run(MAIN_MENU);
   }
 }
 
@@ -157,16 +143,17 @@ TEST_F(FrameTest, LettersMoveTheMainMenuHighlight) {
               std::function<void()>([&] {
                 EXPECT_EQ(main_highlight(), 5);
                 EXPECT_EQ(t.display.beeps, 1);
-              })});
-  EXPECT_FALSE(main_menu_returns());
+              }),
+              key::Esc});
+  t.run(MAIN_MENU);
 }
 
 TEST_F(FrameTest, AfterACalledProcedureTheMenuWaitsOnItsFirstItem) {
   // "Cost Items" returns at once (its table is not built yet); the menu waits
   // again with the highlight on Transactions instead of ending.
   t.keys.add({key::Enter, key::Down, key::Enter,
-              std::function<void()>([&] { EXPECT_EQ(main_highlight(), 1); })});
-  EXPECT_FALSE(main_menu_returns());
+              std::function<void()>([&] { EXPECT_EQ(main_highlight(), 1); }), key::Esc});
+  t.run(MAIN_MENU);
 }
 
 // The sub-menus: where they open and how they are left.
@@ -200,12 +187,14 @@ TEST_F(FrameTest, SubMenusOpenBelowTheirItemAndReturnEveryWay) {
       for (int k : way) fresh.keys.add(k);
       // Back in the main menu: the sub-menu's window is gone and the
       // highlight is on the main menu's first item.
-      fresh.keys.add(std::function<void()>([&] {
-        Screen& s = fresh.ctx.screen;
-        EXPECT_NE(s.text(m.top, m.left, 1), to_cp437("╔")) << m.name;
-        EXPECT_EQ(s.at(7, 33).attr, 0x07) << m.name;
-      }));
-      EXPECT_THROW(MAIN_MENU(fresh.ctx), ScriptEnded) << m.name;
+      fresh.keys.add({std::function<void()>([&] {
+                        Screen& s = fresh.ctx.screen;
+                        EXPECT_NE(s.text(m.top, m.left, 1), to_cp437("╔")) << m.name;
+                        EXPECT_EQ(s.at(7, 33).attr, 0x07) << m.name;
+                      }),
+                      key::Esc});
+      SCOPED_TRACE(m.name);
+      fresh.run(MAIN_MENU);
     }
   }
 }
@@ -217,8 +206,9 @@ TEST_F(FrameTest, SubMenuUpOnTopItemAndCtrlEnterKeepItOpen) {
               std::function<void()>([&] {
                 EXPECT_EQ(screen().at(12, 58).attr, 0x07);
                 EXPECT_EQ(screen().text(8, 47, 1), to_cp437("╔"));
-              })});
-  EXPECT_FALSE(main_menu_returns());
+              }),
+              key::Esc, key::Esc});  // out of the sub-menu, then out of the main menu
+  t.run(MAIN_MENU);
 }
 
 TEST_F(FrameTest, SubMenuLetters) {
@@ -234,8 +224,8 @@ TEST_F(FrameTest, SubMenuLetters) {
               // Reports: "g" twice. Items: Group Costs (12,55), Group Listing (16,55).
               key::Down, key::Down, key::Down, key::Enter, 'g',
               std::function<void()>([&] { EXPECT_EQ(screen().at(12, 55).attr, 0x07); }), 'g',
-              std::function<void()>([&] { EXPECT_EQ(screen().at(16, 55).attr, 0x07); })});
-  EXPECT_FALSE(main_menu_returns());
+              std::function<void()>([&] { EXPECT_EQ(screen().at(16, 55).attr, 0x07); }), key::Esc, key::Esc});
+  t.run(MAIN_MENU);
 }
 
 TEST(QuorvsTest, AForeignDataFileEndsTheProgramAndIsLeftAsItWas) {
@@ -247,7 +237,7 @@ TEST(QuorvsTest, AForeignDataFileEndsTheProgramAndIsLeftAsItWas) {
     std::fclose(f);
   }
   try {
-    QUORVS(t.ctx);
+    t.run(QUORVS);
     FAIL() << "the program went on";
   } catch (const ProgramEnd& e) {
     EXPECT_NE(e.status, 0);

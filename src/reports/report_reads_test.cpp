@@ -42,9 +42,8 @@ TEST(ReportReads, ThePrinterFaultPromptWaitsWithNoFileLocked) {
   t.printer.fail_writes = 1;
   int lock_at_prompt = -1;
   t.keys.add({[&] { lock_at_prompt = lock_exclusively(path); }, 'r'});
-  GRPLIST(t.ctx);
+  t.run(GRPLIST);
   EXPECT_EQ(lock_at_prompt, SQLITE_OK);
-  EXPECT_TRUE(t.keys.empty());
   EXPECT_EQ(t.printer.out, clean.printer.out);  // the run went on from where it was
   EXPECT_FALSE(t.engine.in_read());
   EXPECT_EQ(lock_exclusively(path), SQLITE_OK);
@@ -55,7 +54,7 @@ TEST(ReportReads, AnAbortAtThePromptEndsTheRunsReads) {
   ASSERT_NO_FATAL_FAILURE(add_groups(t, kGroups));
   t.printer.fail_writes = 1;
   t.keys.add({'a'});
-  EXPECT_THROW(GRPLIST(t.ctx), ProgramEnd);
+  EXPECT_THROW(t.run(GRPLIST), ProgramEnd);
   EXPECT_FALSE(t.engine.in_read());
   EXPECT_EQ(lock_exclusively(t.dir.file("QVGROUP.DAT")), SQLITE_OK);
 }

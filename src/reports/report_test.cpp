@@ -175,12 +175,12 @@ TEST_F(ReportFixture, ARunIsOnePrinterRunSentInLargeBlocks) {
 TEST_F(ReportFixture, PrinterFaultRetryResendsTheBlock) {
   t.printer.fail_writes = 1;
   t.keys.add({[&] { EXPECT_TRUE(on_screen(t.ctx.screen, "Printer error")); }, 'x', 'r'});
-  {
-    Report r(t.ctx, 55, header);
+  t.run([&](Context& c) {
+    Report r(c, 55, header);
     r.date_page();
     r.open();
     r.close();
-  }
+  });
   EXPECT_EQ(t.printer.out, H() + "\r" + std::string(55, '\n') + F);
   EXPECT_EQ(t.display.beeps, 1);  // the stray key
   EXPECT_FALSE(on_screen(t.ctx.screen, "Printer error"));
@@ -200,27 +200,25 @@ TEST_F(ReportFixture, PrinterFaultIgnoreDropsTheBlockAndGoesOn) {
 
   t.printer.fail_writes = 1;
   t.keys.add({'i'});
-  run(t);
+  t.run([&](Context&) { run(t); });
   const std::string& out = t.printer.out;
   ASSERT_TRUE(full.ends_with(out));
   const std::size_t dropped = full.size() - out.size();  // the first block only
   EXPECT_GE(dropped, PrintStream::kBlock);
   EXPECT_LT(dropped, PrintStream::kBlock + 100);
   EXPECT_EQ(t.printer.ends, 1);
-  EXPECT_TRUE(t.keys.empty());
 }
 
 TEST_F(ReportFixture, PrinterThatCannotBeReachedIgnoredDropsTheRunWithOnePrompt) {
   t.printer.fail_begin = 1;
   t.keys.add({'I'});
-  {
-    Report r(t.ctx, 55, header);
+  t.run([&](Context& c) {
+    Report r(c, 55, header);
     r.open();
     r.close();
-  }
+  });
   EXPECT_EQ(t.printer.out, "");
   EXPECT_EQ(t.printer.ends, 0);
-  EXPECT_TRUE(t.keys.empty());
 }
 
 TEST_F(ReportFixture, PrinterFaultAbortEndsTheProgram) {
@@ -229,9 +227,11 @@ TEST_F(ReportFixture, PrinterFaultAbortEndsTheProgram) {
     u.printer.fail_end = 1;
     u.keys.add({answer});
     try {
-      Report r(u.ctx, 55, header);
-      r.open();
-      r.close();
+      u.run([&](Context& c) {
+        Report r(c, 55, header);
+        r.open();
+        r.close();
+      });
       ADD_FAILURE() << "no abort";
     } catch (const ProgramEnd& end) {
       EXPECT_EQ(end.status, 4);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "screen/headless.h"
+#include "support/headless.h"
 #include "base/keys.h"
 #include "base/program_end.h"
 
@@ -196,12 +196,14 @@ TEST(Screen, CtrlBreakAtAWaitShowsTheStopBoxThenTheWaitGoesOn) {
   Rig quit;
   quit.keys.add({key::CtrlBreak, key::Esc, 'q'});
   EXPECT_THROW(quit.screen.read_key(), ProgramEnd);
+  EXPECT_EQ(quit.keys.read_key(), 'q') << "the box took only its own key";
 }
 
 TEST(Screen, PeekKeyNeverHandsOnCtrlBreak) {
   Rig rig;
   rig.keys.add({key::CtrlBreak});
   EXPECT_EQ(rig.screen.peek_key(), 0);
+  EXPECT_EQ(rig.keys.read_key(), key::CtrlBreak) << "still waiting for the next read";
 }
 
 TEST(Screen, HaltShowsTheErrorWaitsForAKeyAndEndsWithAFailure) {
@@ -222,20 +224,7 @@ TEST(Screen, HaltShowsTheErrorWaitsForAKeyAndEndsWithAFailure) {
     EXPECT_EQ(e.message, "90: DISK FULL");
   }
   EXPECT_TRUE(seen);
-  EXPECT_EQ(rig.keys.keys_left(), 1u);
-}
-
-TEST(ScriptedKeyboard, ChecksRunAtTheWaitAndHideTheKeysBehindThem) {
-  int checks = 0;
-  ScriptedKeyboard keys{'a', std::function<void()>([&] { ++checks; }), 'b'};
-  EXPECT_EQ(keys.keys_left(), 2u);
-  EXPECT_EQ(keys.peek_key(), 'a');
-  EXPECT_EQ(keys.read_key(), 'a');
-  EXPECT_EQ(keys.peek_key(), 0);
-  EXPECT_EQ(keys.read_key(), 'b');
-  EXPECT_EQ(checks, 1);
-  EXPECT_EQ(keys.peek_key(), 0);
-  EXPECT_THROW(keys.read_key(), ScriptEnded);
+  EXPECT_EQ(rig.keys.read_key(), 'y') << "the halt took one key";
 }
 
 }  // namespace

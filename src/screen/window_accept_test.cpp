@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/headless.h"
+#include "support/headless.h"
 #include "base/keys.h"
 #include "screen/window.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/headless.h"
+#include "support/headless.h"
 
 namespace {
 

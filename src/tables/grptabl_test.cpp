@@ -91,7 +91,7 @@ TEST_F(GrptablTest, WindowLooksAsDrawn) {
                 EXPECT_FALSE(ctx.screen.cursor().visible);
               },
               key::Esc});
-  GRPTABL(ctx);
+  t.run(GRPTABL);
   EXPECT_EQ(ctx.ACTION, 0);
 }
 
@@ -122,8 +122,7 @@ TEST_F(GrptablTest, AddChangeAndDeleteThroughTheGroupForm) {
               // The file is empty again: the add form opens; Esc leaves it and
               // the table.
               key::Esc});
-  GRPTABL(ctx);
-  EXPECT_TRUE(t.keys.empty());
+  t.run(GRPTABL);
   EXPECT_EQ(ctx.ACTION, action::add);
   EXPECT_EQ(ctx.QVGROUP.records(), 0);
 }
@@ -142,8 +141,7 @@ TEST_F(GrptablTest, ACancelledAddAfterADuplicateLeavesTheTableInPlace) {
                 EXPECT_EQ(row(18), line("G37", "KG"));
               },
               key::Esc});
-  GRPTABL(ctx);
-  EXPECT_TRUE(t.keys.empty());
+  t.run(GRPTABL);
   EXPECT_EQ(ctx.QVGROUP.records(), 40);
 }
 
@@ -161,8 +159,7 @@ TEST_F(GrptablTest, AFailedAddThatTheUserGoesOnFromLeavesTheFileAsItWas) {
               // Rows are still read from the right place.
               key::Home, key::Enter, [this] { EXPECT_EQ(ctx.screen.text(10, 27, 20), "G21                 "); },
               key::Esc, key::Esc});
-  GRPTABL(ctx);
-  EXPECT_TRUE(t.keys.empty());
+  t.run(GRPTABL);
   EXPECT_EQ(ctx.QVGROUP.records(), 40);
 }
 
@@ -176,7 +173,7 @@ TEST_F(GrptablTest, LookUpFromACallerPicksTheGroup) {
                 EXPECT_EQ(bar(), 1);
               },
               key::Down, key::Down, key::Enter});
-  GRPTABL(ctx);
+  t.run(GRPTABL);
   EXPECT_EQ(ctx.ACTION, action::none);
   EXPECT_EQ(ctx.QVG.DESC, "G14");
 }

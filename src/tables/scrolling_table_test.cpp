@@ -118,7 +118,10 @@ class GroupTableTest : public ::testing::Test {
   void run() {
     TableSpec spec = group_table(ctx);
     spec.form = [this](Context& c) { form(c); };
-    run_table(ctx, spec);
+    t.run([&](Context& c) { run_table(c, spec); });
+    // A form call the test prepared for that never came is a skipped step too.
+    EXPECT_TRUE(form.steps.empty()) << form.steps.size() << " prepared form call(s) never came";
+    form.steps.clear();
   }
 
   /// A check step: the page shows groups first..last with the bar on `bar_row`.
@@ -312,7 +315,6 @@ TEST_F(GroupTableTest, DeletingTheOnlyRecordOpensTheAddFormAndItsCancelLeaves) {
   run();
   EXPECT_EQ(form.actions, (std::vector<std::int16_t>{action::remove, action::add}));
   EXPECT_EQ(ctx.ACTION, action::add);
-  EXPECT_TRUE(t.keys.empty());
 }
 
 TEST_F(GroupTableTest, AnEmptyFileAsksForAnAddAtOnce) {
@@ -505,7 +507,7 @@ class ItemLocatorTest : public ::testing::Test {
   }
 
   void run() {
-    run_table(ctx, item_locator_table(ctx, [](Context&) { FAIL() << "no form expected"; }));
+    t.run([](Context& c) { run_table(c, item_locator_table(c, [](Context&) { FAIL() << "no form expected"; })); });
   }
 
   std::string box() const { return ctx.screen.text(3, 11, 7); }
@@ -544,8 +546,7 @@ TEST_F(ItemLocatorTest, TypingAndBackspaceLocate) {
               // A key other than typing empties the locator.
               key::PgUp, expect("", "A05", 8, "A12"),
               key::Esc});
-  run();
-  EXPECT_TRUE(t.keys.empty()) << "Esc on the list leaves the table";
+  run();  // Esc on the list leaves the table
 }
 
 TEST_F(ItemLocatorTest, LeftOnRowOneStartsTheLocatorAgain) {
@@ -584,7 +585,7 @@ TEST_F(ItemLocatorTest, TypingAheadLocatesOnceForTheWholeRun) {
     c.QVM.NUM = text;
   };
   t.keys.add({'B', '1', '5', expect("B15", "B03", 13, "B15"), 'X', key::Esc});
-  run_table(ctx, spec);
+  t.run([&](Context& c) { run_table(c, spec); });
   EXPECT_EQ(found, (std::vector<std::string>{"", "B", "B1", ""}));
 }
 
@@ -644,7 +645,7 @@ TEST(EntryLocatorTest, TypedDigitsAreAWholeNumber) {
               },
               key::Esc});
   ctx.screen.set_current_area({11, 34, 1, 13});
-  run_table(ctx, entry_locator_table(ctx, [](Context&) {}));
+  t.run([](Context& c) { run_table(c, entry_locator_table(c, [](Context&) {})); });
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "data/keyed_file.h"
 #include "frame/context.h"
 #include "base/clock.h"
-#include "screen/headless.h"
+#include "support/headless.h"
 #include "support/capture_printer.h"
 #include "support/temp_dir.h"
 
@@ -18,6 +18,14 @@ struct TestContext {
   explicit TestContext(std::string vfs = "")
       : engine(dir.path(), std::move(vfs)), clock(kTestToday),
         ctx(keys, display, engine, clock, printer) {}
+
+  /// One scripted run of a procedure (a function of the context, such as
+  /// `MAIN_MENU`): it must use the script queued so far up exactly, or the
+  /// test fails. Every run of a procedure that reads keys goes through here.
+  template <class Procedure>
+  void run(Procedure&& procedure) {
+    keys.run([&] { procedure(ctx); });
+  }
 
   /// Open or create the three files, as the program does at start-up.
   void open_files() {

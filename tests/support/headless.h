@@ -1,17 +1,24 @@
 #pragma once
 /// A keyboard and a display for tests: keys come from a script, the screen
 /// goes nowhere (tests read the cells back from `Screen`).
+///
+/// A script is used up exactly or the test fails: a key or a check left over
+/// when the run ends, and a wait for a key after the last one, are both
+/// faults of the test. A check that never ran has checked nothing, and a
+/// procedure that left early has skipped the keys meant for it.
 
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
-#include "screen/screen.h"
+#include "base/display.h"
+#include "base/keyboard.h"
 
-/// Thrown when the program waits for a key and the script has none left.
+/// Thrown when the program waits for a key and the script has none left. The
+/// keyboard has already failed the test; this only unwinds the procedure.
 struct ScriptEnded {};
 
 /// One step of a script: a key code, or a check to run at the moment the
@@ -23,12 +30,26 @@ class ScriptedKeyboard : public Keyboard {
  public:
   ScriptedKeyboard() = default;
   ScriptedKeyboard(std::initializer_list<ScriptStep> steps) : steps_(steps) {}
+  /// What a test left in its script fails it here at the latest.
+  ~ScriptedKeyboard() override;
+
   void add(ScriptStep step);
   void add(std::initializer_list<ScriptStep> steps);
   /// Each character of `text` as its key.
   void type(std::string_view text);
   bool empty() const { return steps_.empty(); }
   std::size_t keys_left() const;
+  /// The steps not yet used, as "Esc, 'x', a check".
+  std::string left_over() const;
+
+  /// One scripted run: `procedure` on the script queued so far, which it must
+  /// use up exactly. Whatever the procedure throws, other than the end of the
+  /// script, goes on to the caller once the script has been checked.
+  template <class Procedure>
+  void run(Procedure&& procedure);
+  /// Fails the test unless every step was used, and drops what is left so
+  /// that it cannot feed the next run.
+  void expect_used_up();
 
   int read_key() override;
   int peek_key() override;
@@ -36,6 +57,19 @@ class ScriptedKeyboard : public Keyboard {
  private:
   std::deque<ScriptStep> steps_;
 };
+
+template <class Procedure>
+void ScriptedKeyboard::run(Procedure&& procedure) {
+  struct AtEnd {
+    ScriptedKeyboard& keys;
+    ~AtEnd() { keys.expect_used_up(); }
+  } at_end{*this};
+  try {
+    procedure();
+  } catch (const ScriptEnded&) {
+    // Already a failure; the procedure is simply over.
+  }
+}
 
 /// Counts what reaches it; keeps the last buffer presented.
 class HeadlessDisplay : public Display {
