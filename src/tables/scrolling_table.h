@@ -13,7 +13,8 @@
 ///  - Between key actions the file's current record is the record in the
 ///    last row in use (the last row of the page, or the last record when the
 ///    file holds fewer than a page). The row read and the skip that follows a
-///    cancelled form count from it instead of searching the key again.
+///    cancelled form count from it instead of searching the key again. The
+///    page's counting is `TablePage` (tables/table_page.h).
 ///  - Moving the bar within the page is the list field's own business and
 ///    reads no record; a one-line scroll moves the list area and reads and
 ///    draws one row; a page fill reads one page.
@@ -27,6 +28,7 @@
 #include "data/keyed_file.h"
 #include "screen/format.h"
 #include "screen/window.h"
+#include "tables/table_page.h"
 
 struct Context;
 
@@ -61,8 +63,6 @@ struct TableSpec {
   /// field of the key.
   std::function<void(Context&, std::string_view)> locator_target;
 };
-
-constexpr int kPageSize = 18;
 
 /// Run the table until the user leaves it. ACTION on return: as it was at
 /// the call; 0 after a look-up pick (the record in the buffer); as the form
