@@ -9,24 +9,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/group_table_fixture.h"
 #include "support/test_context.h"
 
 namespace {
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-std::string group_name(int i) {
-  char name[16];
-  std::snprintf(name, sizeof name, "G%02d", i);
-  return name;
-}
 
 /// The list rows as the page left them: the group on each row, "" for blank.
 struct RecordedRows : PageRows {
