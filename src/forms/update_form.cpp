@@ -4,8 +4,7 @@
 #include "base/keys.h"
 
 Text<30> centred(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = trim_blanks(text);
   if (text.size() > 30) text = text.substr(0, 30);
   const std::size_t free = 30 - text.size();
   const std::size_t left = free - free / 2;

@@ -6,6 +6,7 @@
 
 #include "base/keys.h"
 #include "base/program_end.h"
+#include "base/text.h"
 
 namespace {
 
@@ -21,11 +22,6 @@ constexpr Attr kBoxAttr = on(white, red);
 constexpr int kMessageMax = 46;
 
 bool inside(int row, int col) { return row >= 1 && row <= kScreenRows && col >= 1 && col <= kScreenCols; }
-
-std::string_view trim_right(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 }  // namespace
 

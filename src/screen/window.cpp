@@ -99,13 +99,9 @@ void Window::display_value(int display_index) {
 void Window::take_all() {
   for (const FieldSpec& f : spec_.fields) {
     if (!edits(f)) continue;
-    std::string shown = text(f.row, f.col, f.format.width);
+    const std::string shown = text(f.row, f.col, f.format.width);
     if (shown == field_text(f.var, f.format)) continue;
-    if (f.left_justify) {
-      const std::size_t lead = std::min(shown.find_first_not_of(' '), shown.size());
-      shown = shown.substr(lead) + std::string(lead, ' ');
-    }
-    store_field_text(f.var, f.format, shown);
+    store_field_text(f.var, f.format, f.left_justify ? left_justified(shown) : shown);
   }
 }
 

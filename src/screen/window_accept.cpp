@@ -18,6 +18,7 @@
 
 #include "screen/field_text.h"
 #include "base/keys.h"
+#include "base/text.h"
 #include "screen/window.h"
 
 namespace {
@@ -30,13 +31,9 @@ struct Outcome {
   bool record = true;  ///< false: the last key stays what it was
 };
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool numeric_char(int code) {
   return (code >= '0' && code <= '9') || code == '.' || code == '-' || code == 'e' || code == 'E';
 }
-
-bool all_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 }  // namespace
 
@@ -124,7 +121,7 @@ Outcome WindowAccess::entry(const FieldSpec& f) {
   }
   std::string start = field_text(f.var, f.format);
   start.resize(static_cast<std::size_t>(width), ' ');
-  if (f.upper) std::transform(start.begin(), start.end(), start.begin(), upper);
+  if (f.upper) start = to_upper(start);
   std::string text = start;
   int pos = 0;
   bool insert = f.insert;
@@ -141,12 +138,7 @@ Outcome WindowAccess::entry(const FieldSpec& f) {
   // as it was before the field.
   auto leave = [&](Step step, int key) {
     if (step == Step::completed && text != start) {
-      std::string stored = text;
-      if (f.left_justify) {
-        const std::size_t lead = std::min(stored.find_first_not_of(' '), stored.size());
-        stored = stored.substr(lead) + std::string(lead, ' ');
-      }
-      store_field_text(f.var, f.format, stored);
+      store_field_text(f.var, f.format, f.left_justify ? left_justified(text) : text);
     }
     std::string shown = field_text(f.var, f.format);
     shown.resize(static_cast<std::size_t>(width), ' ');
@@ -158,7 +150,7 @@ Outcome WindowAccess::entry(const FieldSpec& f) {
     return Outcome{step, key};
   };
   auto type = [&](char c) {
-    if (f.upper) c = upper(c);
+    if (f.upper) c = to_upper(c);
     if (f.format.numeric() && !numeric_char(static_cast<unsigned char>(c))) return screen.beep();
     if (pos >= width) return screen.beep();
     if (insert) {
@@ -356,13 +348,13 @@ Outcome WindowAccess::menu(const FieldSpec& f) {
         return back(code);
       default:
         if (key::printable(code) && code != ' ') {
-          const char wanted = upper(static_cast<char>(code));
+          const char wanted = to_upper(static_cast<char>(code));
           int found = 0;
           for (int step = 1; step <= n && found == 0; ++step) {
             const int i = (h - 1 + step) % n + 1;
             const std::string& t = texts[static_cast<std::size_t>(i) - 1];
             const std::size_t first = t.find_first_not_of(' ');
-            if (first != std::string::npos && upper(t[first]) == wanted) found = i;
+            if (first != std::string::npos && to_upper(t[first]) == wanted) found = i;
           }
           if (found == 0)
             screen.beep();

@@ -5,6 +5,7 @@
 
 #include "frame/context.h"
 #include "base/keys.h"
+#include "base/text.h"
 
 std::string format_binding(const Binding& var, Format format) {
   switch (format.kind) {
@@ -190,9 +191,7 @@ bool TableRun::update_locator(int key) {
   window_.write(spec_.locator_row, spec_.locator_col, text);
   window_.show_cursor(spec_.locator_row, spec_.locator_col + locator_length_);
 
-  std::string_view typed = text;
-  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
-  spec_.locator_target(ctx_, typed);
+  spec_.locator_target(ctx_, trim_right(text));
 
   if (locator_key(ctx_.screen.peek_key())) return false;
   if (locator_length_ > 0) locate();
