@@ -59,6 +59,10 @@ constexpr int Alt(char c) { return 1024 + to_upper(c); }
 /// stop box "Ctrl-Break" instead.
 constexpr int CtrlBreak = 0x7FFF;
 
+/// A printable character: its code page 437 code, 32 to 254.
 constexpr bool printable(int code) { return code >= 32 && code <= 254; }
+/// What the list field of a table takes as a character key: the whole byte
+/// range from the blank up, so one code beyond the printable ones.
+constexpr bool character(int code) { return printable(code) || code == 255; }
 
 }  // namespace key

@@ -436,7 +436,7 @@ Outcome WindowAccess::list(const FieldSpec& f) {
       case key::Esc:
         return finish(Step::back, bar, code);
       default:
-        if (code >= 32 && code <= 255) return finish(Step::completed, bar, code);
+        if (key::character(code)) return finish(Step::completed, bar, code);
         screen.beep();
         break;
     }
