@@ -13,16 +13,6 @@ Text<30> centred(std::string_view text) {
 
 namespace {
 
-bool blank_value(const Binding& var) {
-  if (auto* t = std::get_if<TextRef>(&var)) {
-    return std::string_view(t->data, t->width).find_first_not_of(' ') == std::string_view::npos;
-  }
-  if (auto* v = std::get_if<std::int16_t*>(&var)) return **v == 0;
-  if (auto* v = std::get_if<Date*>(&var)) return **v == 0;
-  if (auto* v = std::get_if<double*>(&var)) return **v == 0;
-  return false;
-}
-
 enum class Flow { next, restart, leave };
 
 class FormRun {
@@ -114,7 +104,7 @@ Flow FormRun::routine(int field, int key) {
 }
 
 Flow FormRun::data_field(int field, const FieldRule& rule) {
-  if (rule.required && blank_value(spec_.window.fields[field - 1].var)) {
+  if (rule.required && spec_.window.fields[field - 1].var.blank()) {
     ctx_.screen.beep();
     window_.select(field);
     return Flow::restart;

@@ -272,7 +272,7 @@ class LookupTriggerTest : public ::testing::Test {
     f.file = &ctx.QVMASTER;
     f.window = {.rows = 8, .cols = 40, .attr = 0x5e};
     f.window.displays = {{2, 2, bind(ctx.MESSAGE), Format::Text(30)}, {7, 10, bind(ctx.QVM.UNIT), Format::Text(4)}};
-    auto entry = [](int row, Binding var, int width) {
+    auto entry = [](int row, FieldRef var, int width) {
       return FieldSpec{.kind = FieldKind::entry, .row = row, .col = 10, .var = var, .format = Format::Text(width)};
     };
     f.window.fields = {

@@ -25,7 +25,7 @@ FormSpec group_form(Context& ctx) {
   };
   f.message_display = 0;
 
-  auto entry = [](int row, int col, Binding var, Format format) {
+  auto entry = [](int row, int col, FieldRef var, Format format) {
     return FieldSpec{.kind = FieldKind::entry, .row = row, .col = col, .var = var, .format = format,
                      .attr = kField, .edit_attr = kEditing, .left_justify = true};
   };

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "base/cp437.h"
-#include "screen/field_text.h"
 
 std::string to_cp437(std::string_view utf8) { return cp437::from_utf8(utf8, '?'); }
 
@@ -85,7 +84,7 @@ void Window::display(int field) {
   if (field < 1 || field > static_cast<int>(spec_.fields.size())) return;
   const FieldSpec& f = spec_.fields[static_cast<std::size_t>(field) - 1];
   if (f.kind != FieldKind::entry && f.kind != FieldKind::pass_through) return;
-  const std::string shown = field_text(f.var, f.format);
+  const std::string shown = format_field(f.var, f.format);
   if (shown.empty()) return;
   write(f.row, f.col, shown, f.attr ? *f.attr : -1);
 }
@@ -93,15 +92,15 @@ void Window::display(int field) {
 void Window::display_value(int display_index) {
   if (display_index < 0 || display_index >= static_cast<int>(spec_.displays.size())) return;
   const DisplayField& d = spec_.displays[static_cast<std::size_t>(display_index)];
-  write(d.row, d.col, field_text(d.var, d.format), d.attr ? *d.attr : -1);
+  write(d.row, d.col, format_field(d.var, d.format), d.attr ? *d.attr : -1);
 }
 
 void Window::take_all() {
   for (const FieldSpec& f : spec_.fields) {
     if (!edits(f)) continue;
     const std::string shown = text(f.row, f.col, f.format.width);
-    if (shown == field_text(f.var, f.format)) continue;
-    store_field_text(f.var, f.format, f.left_justify ? left_justified(shown) : shown);
+    if (shown == format_field(f.var, f.format)) continue;
+    store_field(f.var, f.format, f.left_justify ? left_justified(shown) : shown);
   }
 }
 

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "screen/field_text.h"
 #include "base/keys.h"
 #include "base/text.h"
 #include "screen/window.h"
@@ -119,7 +118,7 @@ Outcome WindowAccess::entry(const FieldSpec& f) {
     normal[k] = f.attr ? *f.attr : (on_screen ? screen.at(row, col + i).attr : Attr{0x07});
     editing[k] = f.edit_attr ? *f.edit_attr : reverse(normal[k]);
   }
-  std::string start = field_text(f.var, f.format);
+  std::string start = format_field(f.var, f.format);
   start.resize(static_cast<std::size_t>(width), ' ');
   if (f.upper) start = to_upper(start);
   std::string text = start;
@@ -138,9 +137,9 @@ Outcome WindowAccess::entry(const FieldSpec& f) {
   // as it was before the field.
   auto leave = [&](Step step, int key) {
     if (step == Step::completed && text != start) {
-      store_field_text(f.var, f.format, f.left_justify ? left_justified(text) : text);
+      store_field(f.var, f.format, f.left_justify ? left_justified(text) : text);
     }
-    std::string shown = field_text(f.var, f.format);
+    std::string shown = format_field(f.var, f.format);
     shown.resize(static_cast<std::size_t>(width), ' ');
     draw(shown, normal);
     if (cursor_before.visible)

@@ -7,29 +7,6 @@
 #include "base/keys.h"
 #include "base/text.h"
 
-std::string format_binding(const Binding& var, Format format) {
-  switch (format.kind) {
-    case FormatKind::text:
-      if (auto* t = std::get_if<TextRef>(&var)) return format_text(std::string_view(t->data, t->width), format.width);
-      break;
-    case FormatKind::num4:
-      if (auto* v = std::get_if<std::int16_t*>(&var)) return format_num4(**v);
-      break;
-    case FormatKind::date8:
-      if (auto* v = std::get_if<Date*>(&var)) return format_date8(**v);
-      break;
-    case FormatKind::dec12:
-    case FormatKind::dec13:
-    case FormatKind::dec14:
-    case FormatKind::dec15:
-      if (auto* v = std::get_if<double*>(&var)) return format_decimal(**v, format.width);
-      break;
-    case FormatKind::none:
-      break;
-  }
-  return std::string(static_cast<std::size_t>(format.width), ' ');
-}
-
 namespace {
 
 bool locator_key(int code) { return key::printable(code) || code == key::Backspace; }
@@ -330,7 +307,7 @@ void TableRun::blank_rows(int first, int count) {
 void TableRun::row_display(int row) {
   const int window_row = spec_.list_row + row - 1;
   for (const TableColumn& c : spec_.columns) {
-    window_.write(window_row, c.col, format_binding(c.var, c.format));
+    window_.write(window_row, c.col, format_field(c.var, c.format));
   }
 }
 
