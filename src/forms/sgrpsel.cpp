@@ -6,7 +6,7 @@
 #include "frame/context.h"
 #include "forms/sgrpsel.h"
 #include "reports/reports.h"
-#include "screen/frame.h"
+#include "screen/double_box.h"
 #include "base/keys.h"
 #include "screen/window.h"
 #include "tables/grptabl.h"
@@ -22,7 +22,7 @@ constexpr int kPrint = 3;
 
 WindowSpec selection_window(Context& ctx) {
   WindowSpec w{.rows = 5, .cols = 43, .attr = on(yellow, blue)};
-  w.texts = double_frame(5, 43, kBorder, {{3, Join::double_line}});
+  w.texts = double_box(5, 43, kBorder, {{3, Join::double_line}});
   w.texts.push_back({2, 12, "SINGLE GROUP REPORT"});
   w.texts.push_back({4, 4, "Group to print:"});
   w.fields = {

@@ -1,7 +1,7 @@
 #include "forms/updgrps.h"
 
 #include "frame/context.h"
-#include "screen/frame.h"
+#include "screen/double_box.h"
 
 namespace {
 constexpr Attr kWindow = 0x2e;   // yellow on green
@@ -16,7 +16,7 @@ FormSpec group_form(Context& ctx) {
   f.file = &ctx.QVGROUP;
 
   f.window = {.rows = 7, .cols = 36, .attr = kWindow};
-  f.window.texts = double_frame(7, 36, kBorder, {{4, Join::double_line}});
+  f.window.texts = double_box(7, 36, kBorder, {{4, Join::double_line}});
   f.window.texts.push_back({2, 13, "*** GROUP ***"});
   f.window.texts.push_back({5, 4, "Desc."});
   f.window.texts.push_back({6, 4, "Unit"});

@@ -1,11 +1,11 @@
 #include "frame/menu.h"
 #include "frame/procedures.h"
-#include "screen/frame.h"
+#include "screen/double_box.h"
 #include "base/keys.h"
 
 namespace {
 
-constexpr Attr kFrame = on(black, blue);
+constexpr Attr kBorder = on(black, blue);
 constexpr Attr kText = on(yellow, blue);
 
 // The product name in block letters, three rows high, centred over the
@@ -18,7 +18,7 @@ constexpr const char* kName[3] = {
 
 WindowSpec title_window(Context& ctx) {
   WindowSpec w{.rows = 23, .cols = 78, .attr = kText};
-  w.texts = double_frame(23, 78, kFrame);
+  w.texts = double_box(23, 78, kBorder);
   w.texts.insert(w.texts.end(), {
       {3, 23, kName[0], kText},
       {4, 23, kName[1], kText},

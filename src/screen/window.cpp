@@ -39,11 +39,7 @@ Window::Window(Screen& screen, WindowSpec spec) : screen_(screen), spec_(std::mo
   top_ = place_row(screen_.current_area(), spec_.rows);
   left_ = place_col(screen_.current_area(), spec_.cols);
   saved_cursor_ = screen_.cursor();
-  for (int r = 0; r < spec_.rows; ++r)
-    for (int c = 0; c < spec_.cols; ++c) {
-      const int row = top_ + r, col = left_ + c;
-      if (row >= 1 && row <= kScreenRows && col >= 1 && col <= kScreenCols) saved_.push_back(screen_.at(row, col));
-    }
+  saved_ = SavedArea(screen_, {top_, left_, spec_.rows, spec_.cols});
 
   const std::string blanks(static_cast<std::size_t>(std::max(spec_.cols, 0)), ' ');
   for (int r = 1; r <= spec_.rows; ++r) write(r, 1, blanks, spec_.attr);
@@ -63,16 +59,8 @@ Window::Window(Screen& screen, WindowSpec spec) : screen_(screen), spec_(std::mo
 }
 
 Window::~Window() {
-  std::size_t i = 0;
-  for (int r = 0; r < spec_.rows; ++r)
-    for (int c = 0; c < spec_.cols; ++c) {
-      const int row = top_ + r, col = left_ + c;
-      if (row >= 1 && row <= kScreenRows && col >= 1 && col <= kScreenCols) screen_.at(row, col) = saved_[i++];
-    }
-  if (saved_cursor_.visible)
-    screen_.show_cursor(saved_cursor_.row, saved_cursor_.col);
-  else
-    screen_.hide_cursor();
+  saved_.restore(screen_);
+  screen_.set_cursor(saved_cursor_);
 }
 
 void Window::display_all() {

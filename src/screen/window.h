@@ -156,7 +156,7 @@ class Window {
   Screen& screen_;
   WindowSpec spec_;
   int top_ = 1, left_ = 1;
-  std::vector<Cell> saved_;
+  SavedArea saved_;
   CursorState saved_cursor_;
 
   int next_ = 1;       ///< field selected or due next (0: after the last completed)
@@ -165,13 +165,9 @@ class Window {
   int bar_row_ = 1;
   std::vector<int> visited_;  ///< fields entered, for going back
 
-  /// Cells drawn in reverse over their own colours (a menu item or the list
-  /// bar), with what they covered.
-  struct Highlight {
-    int row = 0, col = 0;      ///< screen position; row 0: nothing shown
-    std::vector<Cell> under;
-  };
-  Highlight lit_;  ///< the chosen menu item stays lit while its procedure runs
+  /// The chosen menu item stays lit while its procedure runs: what the
+  /// highlight covered, to be put back.
+  SavedArea lit_;
 
-  friend struct WindowAccess;  // the accept machinery in window.cpp
+  friend struct WindowAccess;  // the accept machinery in window_accept.cpp
 };

@@ -51,9 +51,9 @@ struct WindowAccess {
   int screen_row(int row) const { return w.top_ + row - 1; }
   int screen_col(int col) const { return w.left_ + col - 1; }
 
-  /// Shows `width` cells at a screen position in the reverse of their colours.
-  void light(Window::Highlight& h, int row, int col, int width);
-  void unlight(Window::Highlight& h);
+  /// Shows `width` cells at a screen position in the reverse of their
+  /// colours, keeping what they were in `under`.
+  void light(SavedArea& under, int row, int col, int width);
 };
 
 int WindowAccess::run() {
@@ -142,10 +142,7 @@ Outcome WindowAccess::entry(const FieldSpec& f) {
     std::string shown = format_field(f.var, f.format);
     shown.resize(static_cast<std::size_t>(width), ' ');
     draw(shown, normal);
-    if (cursor_before.visible)
-      screen.show_cursor(cursor_before.row, cursor_before.col);
-    else
-      screen.hide_cursor();
+    screen.set_cursor(cursor_before);
     return Outcome{step, key};
   };
   auto type = [&](char c) {
@@ -255,27 +252,16 @@ Outcome WindowAccess::pause() {
   return {Step::completed, code};
 }
 
-void WindowAccess::light(Window::Highlight& h, int row, int col, int width) {
-  unlight(h);
+void WindowAccess::light(SavedArea& under, int row, int col, int width) {
+  under.restore(screen);
   if (row < 1 || row > kScreenRows) return;
-  h.row = row;
-  h.col = col;
-  for (int c = col; c < col + width && c <= kScreenCols; ++c) {
-    if (c < 1) continue;
-    h.under.push_back(screen.at(row, c));
+  under = SavedArea(screen, {row, col, 1, width});
+  for (int c = std::max(col, 1); c < col + width && c <= kScreenCols; ++c)
     screen.at(row, c).attr = reverse(screen.at(row, c).attr);
-  }
-}
-
-void WindowAccess::unlight(Window::Highlight& h) {
-  if (h.row == 0) return;
-  int c = std::max(h.col, 1);
-  for (const Cell& cell : h.under) screen.at(h.row, c++) = cell;
-  h = {};
 }
 
 Outcome WindowAccess::menu(const FieldSpec& f) {
-  unlight(w.lit_);  // an item chosen before: the highlight starts again on item 1
+  w.lit_.restore(screen);  // an item chosen before: the highlight starts again on item 1
   const int n = static_cast<int>(f.items.size());
   std::vector<std::string> texts;
   for (const auto& item : f.items) texts.push_back(to_cp437(item.text));
@@ -285,7 +271,7 @@ Outcome WindowAccess::menu(const FieldSpec& f) {
     return Outcome{Step::completed, code};
   };
   auto back = [&](int code) {
-    unlight(w.lit_);
+    w.lit_.restore(screen);
     w.choice_ = 0;
     return Outcome{Step::back, code};
   };
@@ -295,7 +281,7 @@ Outcome WindowAccess::menu(const FieldSpec& f) {
       const MenuItem& item = f.items[static_cast<std::size_t>(h) - 1];
       const int width = static_cast<int>(texts[static_cast<std::size_t>(h) - 1].size());
       const int row = screen_row(item.row), col = screen_col(item.col);
-      if (w.lit_.row != row || w.lit_.col != col) light(w.lit_, row, col, width);
+      if (w.lit_.area().row != row || w.lit_.area().col != col) light(w.lit_, row, col, width);
       screen.set_current_area({row, col, 1, width});
     }
     const int code = screen.read_key();
@@ -378,11 +364,11 @@ Outcome WindowAccess::list(const FieldSpec& f) {
   int bar = std::clamp(w.bar_row_, 1, rows);
   const bool empty_page = first_filled(1, 1) == 0;
   if (blank(bar) && !empty_page) bar = first_filled(1, 1);
-  Window::Highlight shown;
+  SavedArea shown;
   // The bar leaves the list as it found it: the table scrolls and redraws
   // rows in the colour already there.
   auto finish = [&](Step step, int row, int code) {
-    unlight(shown);
+    shown.restore(screen);
     w.bar_row_ = row;
     screen.set_current_area({top + row - 1, col, 1, width});
     return Outcome{step, code};
