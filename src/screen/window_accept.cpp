@@ -18,6 +18,7 @@
 
 #include "base/keys.h"
 #include "base/text.h"
+#include "screen/line_editor.h"
 #include "screen/window.h"
 
 namespace {
@@ -29,10 +30,6 @@ struct Outcome {
   int key;             ///< the key that completed the field or went back
   bool record = true;  ///< false: the last key stays what it was
 };
-
-bool numeric_char(int code) {
-  return (code >= '0' && code <= '9') || code == '.' || code == '-' || code == 'e' || code == 'E';
-}
 
 }  // namespace
 
@@ -118,12 +115,8 @@ Outcome WindowAccess::entry(const FieldSpec& f) {
     normal[k] = f.attr ? *f.attr : (on_screen ? screen.at(row, col + i).attr : Attr{0x07});
     editing[k] = f.edit_attr ? *f.edit_attr : reverse(normal[k]);
   }
-  std::string start = format_field(f.var, f.format);
-  start.resize(static_cast<std::size_t>(width), ' ');
-  if (f.upper) start = to_upper(start);
-  std::string text = start;
-  int pos = 0;
-  bool insert = f.insert;
+  LineEditor editor(format_field(f.var, f.format), width,
+                    {.upper = f.upper, .numeric = f.format.numeric(), .insert = f.insert});
   const CursorState cursor_before = screen.cursor();
   screen.set_current_area({row, col, 1, width});
 
@@ -136,8 +129,8 @@ Outcome WindowAccess::entry(const FieldSpec& f) {
   // Leaving the field: the variable's value in the normal colour, the cursor
   // as it was before the field.
   auto leave = [&](Step step, int key) {
-    if (step == Step::completed && text != start) {
-      store_field(f.var, f.format, f.left_justify ? left_justified(text) : text);
+    if (step == Step::completed && editor.changed()) {
+      store_field(f.var, f.format, f.left_justify ? left_justified(editor.text()) : editor.text());
     }
     std::string shown = format_field(f.var, f.format);
     shown.resize(static_cast<std::size_t>(width), ' ');
@@ -145,103 +138,22 @@ Outcome WindowAccess::entry(const FieldSpec& f) {
     screen.set_cursor(cursor_before);
     return Outcome{step, key};
   };
-  auto type = [&](char c) {
-    if (f.upper) c = to_upper(c);
-    if (f.format.numeric() && !numeric_char(static_cast<unsigned char>(c))) return screen.beep();
-    if (pos >= width) return screen.beep();
-    if (insert) {
-      if (text.back() != ' ') return screen.beep();
-      text.insert(static_cast<std::size_t>(pos), 1, c);
-      text.pop_back();
-    } else {
-      text[static_cast<std::size_t>(pos)] = c;
-    }
-    ++pos;
-  };
 
   for (;;) {
-    draw(text, editing);
-    screen.show_cursor(row, col + pos);
+    draw(editor.text(), editing);
+    screen.show_cursor(row, col + editor.cursor());
     const int code = screen.read_key();
     if (screen.alerted(code)) return leave(Step::completed, code);
-    switch (code) {
-      case key::Enter:
-      case key::Down:
+    switch (editor.key(code)) {
+      case LineEditor::Outcome::editing:
+        break;
+      case LineEditor::Outcome::refused:
+        screen.beep();
+        break;
+      case LineEditor::Outcome::completed:
         return leave(Step::completed, code);
-      case key::Esc:
-        if (text == start) return leave(Step::back, code);
-        text = start;
-        pos = 0;
-        break;
-      case key::Up:
-        text = start;
+      case LineEditor::Outcome::back:
         return leave(Step::back, code);
-      case key::Backspace:
-        if (pos == 0) {
-          screen.beep();
-        } else {
-          text.erase(static_cast<std::size_t>(--pos), 1);
-          text.push_back(' ');
-        }
-        break;
-      case key::Del:
-        if (pos < width) {
-          text.erase(static_cast<std::size_t>(pos), 1);
-          text.push_back(' ');
-        }
-        break;
-      case key::Ins:
-        insert = !insert;
-        break;
-      case key::Left:
-        if (pos == 0)
-          screen.beep();
-        else
-          --pos;
-        break;
-      case key::Right:
-        if (pos >= width)
-          screen.beep();
-        else
-          ++pos;
-        break;
-      case key::Home:
-        pos = 0;
-        break;
-      case key::End:
-        pos = static_cast<int>(text.find_last_not_of(' ') + 1);  // npos + 1 == 0
-        break;
-      case key::Tab:
-        if (pos >= width)
-          screen.beep();
-        else
-          pos = std::min((pos / 8 + 1) * 8, width);
-        break;
-      case key::ShiftTab:
-        if (pos == 0)
-          screen.beep();
-        else
-          pos = (pos - 1) / 8 * 8;
-        break;
-      case key::CtrlHome:
-        text.assign(static_cast<std::size_t>(width), ' ');
-        pos = 0;
-        break;
-      case key::CtrlEnd:
-        text.replace(static_cast<std::size_t>(pos), std::string::npos,
-                     static_cast<std::size_t>(width - pos), ' ');
-        break;
-      case key::KpPlus:
-      case key::ShiftKpPlus:
-        type('+');
-        break;
-      case key::KpMinus:
-      case key::ShiftKpMinus:
-        type('-');
-        break;
-      default:
-        if (key::printable(code)) type(static_cast<char>(code));
-        break;
     }
   }
 }
