@@ -2,11 +2,17 @@
 #include "frame/procedures.h"
 #include "screen/double_box.h"
 #include "base/keys.h"
+#include "screen/screen_loop.h"
 
 namespace {
 
 constexpr Attr kBorder = on(black, blue);
 constexpr Attr kText = on(yellow, blue);
+
+// Fields: 1 the first sentinel, 2 the one-character entry, 3 the
+// pass-through after it, which closes the title screen.
+constexpr int kSentinel = 1;
+constexpr int kDone = 3;
 
 // The product name in block letters, three rows high, centred over the
 // title line below it.
@@ -50,20 +56,12 @@ void TITLE(Context& ctx) {
   screen.hide_cursor();
   ctx.LAST_DATE = ctx.clock.today();
   window.display_all();
-  for (;;) {
-    const int completed = window.accept_with_exits();
-    if (screen.last_key() == key::CtrlEsc) return;
-    int range_end = completed;
-    if (screen.last_key() == key::CtrlEnter) {
-      window.take_all();
-      range_end = 3;
-    }
-    for (int field = completed; field <= range_end; ++field) {
-      if (field == 1 && screen.last_key() == key::Esc) return;
-      if (field == 3) {
-        ctx.ACTION = action::none;
-        return;
-      }
-    }
-  }
+  run_screen_loop(window, {.last_field = kDone, .routine = [&](int field, int key) {
+                             if (field == kSentinel && key == key::Esc) return Flow::leave;
+                             if (field == kDone) {
+                               ctx.ACTION = action::none;
+                               return Flow::leave;
+                             }
+                             return Flow::next;
+                           }});
 }
