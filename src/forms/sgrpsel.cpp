@@ -3,11 +3,14 @@
 // or after it, and the group chosen there prints. REPORT_GROUP keeps the
 // group for the next time the window opens.
 
-#include "frame/context.h"
 #include "forms/sgrpsel.h"
+
+#include "base/keys.h"
+#include "forms/lookup.h"
+#include "frame/context.h"
 #include "reports/reports.h"
 #include "screen/double_box.h"
-#include "base/keys.h"
+#include "screen/screen_loop.h"
 #include "screen/window.h"
 #include "tables/grptabl.h"
 
@@ -50,42 +53,30 @@ void check_group(Context& ctx, Window& window) {
     window.display(kGroup);
     return;
   }
-  const std::int16_t saved = ctx.ACTION;
-  ctx.ACTION = action::lookup;
   ctx.QVG.DESC = ctx.REPORT_GROUP;  // the table starts at the typed name
-  GRPTABL(ctx);
-  ctx.REPORT_GROUP = ctx.QVG.DESC;
-  window.display(kGroup);
-  if (ctx.ACTION != action::none) window.select(kGroup);
-  ctx.ACTION = saved;
+  look_up(
+      ctx, window, GRPTABL,
+      [&] {
+        ctx.REPORT_GROUP = ctx.QVG.DESC;
+        window.display(kGroup);
+      },
+      kGroup);
 }
 
 }  // namespace
 
 void SGRPSEL(Context& ctx) {
-  Screen& screen = ctx.screen;
-  Window window(screen, selection_window(ctx));
-  screen.hide_cursor();
+  Window window(ctx.screen, selection_window(ctx));
+  ctx.screen.hide_cursor();
   window.display_all();
-  for (;;) {
-    const int done = window.accept_with_exits();
-    const int k = screen.last_key();
-    if (k == key::CtrlEsc) return;
-    int last = done;
-    if (k == key::CtrlEnter) {
-      window.take_all();
-      last = kPrint;
-    }
-    for (int f = done; f <= last; ++f) {
-      if (f == kSentinel) {
-        if (k == key::Esc) return;
-      } else if (f == kGroup) {
-        check_group(ctx, window);
-      } else if (f == kPrint) {
-        ctx.ACTION = action::change;
-        SGRPRPT(ctx);
-        return;
-      }
-    }
-  }
+  run_screen_loop(window, {.last_field = kPrint, .routine = [&](int field, int key) {
+                             if (field == kSentinel && key == key::Esc) return Flow::leave;
+                             if (field == kGroup) check_group(ctx, window);
+                             if (field == kPrint) {
+                               ctx.ACTION = action::change;
+                               SGRPRPT(ctx);
+                               return Flow::leave;
+                             }
+                             return Flow::next;
+                           }});
 }
