@@ -29,14 +29,13 @@ FormSpec group_form(Context& ctx) {
     return FieldSpec{.kind = FieldKind::entry, .row = row, .col = col, .var = var, .format = format,
                      .attr = kField, .edit_attr = kEditing, .left_justify = true};
   };
-  f.window.fields = {
-      {.kind = FieldKind::pass_through, .row = 3, .col = 34},   // 1 first sentinel
-      entry(5, 14, bind(ctx.QVG.DESC), Format::Text(20)),      // 2 description
-      entry(6, 14, bind(ctx.QVG.UNIT), Format::Text(4)),       // 3 unit
-      {.kind = FieldKind::pass_through, .row = 6, .col = 18},   // 4 write field
-      {.kind = FieldKind::pause, .row = 6, .col = 18},          // 5 delete confirmation
+  f.fields = {
+      first_sentinel(3, 34),                                                          // 1
+      {entry(5, 14, ctx.QVG.DESC, Format::Text(20)), {.required = true, .duplicate_key = QVG::QVGRP}},  // 2 description
+      {entry(6, 14, ctx.QVG.UNIT, Format::Text(4))},                                 // 3 unit
+      write_field(6, 18),                                                             // 4
+      delete_pause(6, 18),                                                            // 5
   };
-  f.rules[2] = {.required = true, .duplicate_key = QVG::QVGRP, .lookup = std::nullopt};
   return f;
 }
 
