@@ -92,7 +92,8 @@ LineEditor::Outcome LineEditor::key(int code) {
       pos_ = 0;
       return Outcome::editing;
     case key::CtrlEnd:
-      text_.replace(static_cast<std::size_t>(pos_), std::string::npos, static_cast<std::size_t>(width_ - pos_), ' ');
+      text_.replace(static_cast<std::size_t>(pos_), std::string::npos,
+                    static_cast<std::size_t>(width_ - pos_), ' ');
       return Outcome::editing;
     case key::KpPlus:
     case key::ShiftKpPlus:

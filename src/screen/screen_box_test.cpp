@@ -20,14 +20,17 @@ TEST(ScreenBox, StopBoxIsACentredDoubleLineBox) {
   bool seen = false;
   keys.add({std::function<void()>([&] {
               const auto row = [&](int r) { return screen.text(top + r - 1, left, cols); };
-              EXPECT_EQ(row(1), "\xC9" + std::string(18, '\xCD') + " Program Stop " + std::string(18, '\xCD') + "\xBB");
+              EXPECT_EQ(row(1), "\xC9" + std::string(18, '\xCD') + " Program Stop " +
+                                    std::string(18, '\xCD') + "\xBB");
               EXPECT_EQ(row(2), "\xBA" + std::string(50, ' ') + "\xBA");
-              EXPECT_EQ(row(3), "\xBA" + std::string(19, ' ') + "'DISK FULL'" + std::string(20, ' ') + "\xBA");
+              EXPECT_EQ(row(3),
+                        "\xBA" + std::string(19, ' ') + "'DISK FULL'" + std::string(20, ' ') + "\xBA");
               EXPECT_EQ(row(5), "\xBA   Press Esc to quit program, Enter to continue   \xBA");
               EXPECT_EQ(row(6), row(2));
               EXPECT_EQ(row(7), "\xC8" + std::string(50, '\xCD') + "\xBC");
               for (int r = 0; r < rows; ++r)
-                for (int c = 0; c < cols; ++c) ASSERT_EQ(screen.at(top + r, left + c).attr, box) << r << "," << c;
+                for (int c = 0; c < cols; ++c)
+                  ASSERT_EQ(screen.at(top + r, left + c).attr, box) << r << "," << c;
               EXPECT_EQ(screen.text(top - 1, left, cols), std::string(cols, ' '));
               seen = true;
             }),
