@@ -5,7 +5,6 @@
 
 #include "forms/sgrpsel.h"
 
-#include "base/keys.h"
 #include "forms/lookup.h"
 #include "frame/context.h"
 #include "reports/reports.h"
@@ -18,26 +17,21 @@ namespace {
 
 constexpr Attr kBorder = on(green, blue);
 
-// Fields: 1 first sentinel, 2 the group, 3 the print trigger.
-constexpr int kSentinel = 1;
-constexpr int kGroup = 2;
-constexpr int kPrint = 3;
-
 WindowSpec selection_window(Context& ctx) {
   WindowSpec w{.rows = 5, .cols = 43, .attr = on(yellow, blue)};
   w.texts = double_box(5, 43, kBorder, {{3, Join::double_line}});
   w.texts.push_back({2, 12, "SINGLE GROUP REPORT"});
   w.texts.push_back({4, 4, "Group to print:"});
   w.fields = {
-      {.kind = FieldKind::pass_through, .row = 4, .col = 19},
-      {.kind = FieldKind::entry,
+      {.kind = FieldKind::pass_through, .row = 4, .col = 19},  // 1 first sentinel
+      {.kind = FieldKind::entry,                               // 2 the group
        .row = 4,
        .col = 21,
        .var = bind(ctx.REPORT_GROUP),
        .format = Format::Text(20),
        .attr = on(light_cyan, blue),
        .edit_attr = on(black, light_grey)},
-      {.kind = FieldKind::pass_through, .row = 4, .col = 41},
+      {.kind = FieldKind::pass_through, .row = 4, .col = 41},  // 3 the print trigger
   };
   return w;
 }
@@ -45,12 +39,12 @@ WindowSpec selection_window(Context& ctx) {
 // The group field's routine. Finding the typed name ignores letter case, and
 // the report selects items by exact equality: the group found is printed under
 // its stored description, so "fuel" prints the group "Fuel".
-void check_group(Context& ctx, Window& window) {
+void check_group(Context& ctx, Window& window, int field) {
   ctx.QVG.DESC = ctx.REPORT_GROUP;
   ctx.QVGROUP.get(QVG::QVGRP);
   if (ctx.QVGROUP.error_code() == 0) {
     ctx.REPORT_GROUP = ctx.QVG.DESC;
-    window.display(kGroup);
+    window.display(field);
     return;
   }
   ctx.QVG.DESC = ctx.REPORT_GROUP;  // the table starts at the typed name
@@ -58,9 +52,9 @@ void check_group(Context& ctx, Window& window) {
       ctx, window, GRPTABL,
       [&] {
         ctx.REPORT_GROUP = ctx.QVG.DESC;
-        window.display(kGroup);
+        window.display(field);
       },
-      kGroup);
+      field);
 }
 
 }  // namespace
@@ -69,14 +63,14 @@ void SGRPSEL(Context& ctx) {
   Window window(ctx.screen, selection_window(ctx));
   ctx.screen.hide_cursor();
   window.display_all();
-  run_screen_loop(window, {.last_field = kPrint, .routine = [&](int field, int key) {
-                             if (field == kSentinel && key == key::Esc) return Flow::leave;
-                             if (field == kGroup) check_group(ctx, window);
-                             if (field == kPrint) {
-                               ctx.ACTION = action::change;
-                               SGRPRPT(ctx);
-                               return Flow::leave;
-                             }
-                             return Flow::next;
-                           }});
+  auto group = [&](int field, int) {
+    check_group(ctx, window, field);
+    return Flow::next;
+  };
+  auto print = [&](int, int) {
+    ctx.ACTION = action::change;
+    SGRPRPT(ctx);
+    return Flow::leave;
+  };
+  run_screen_loop(window, {.routines = {leave_on_esc, group, print}});
 }

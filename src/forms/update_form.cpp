@@ -45,13 +45,13 @@ class FormRun {
  public:
   FormRun(Context& ctx, const FormSpec& spec)
       : ctx_(ctx), spec_(spec), file_(*spec.file), window_(ctx.screen, window_spec(spec)),
-        last_(static_cast<int>(spec.fields.size())), write_field_(number_of(spec, FormField::Role::write)),
+        write_field_(number_of(spec, FormField::Role::write)),
         pause_field_(number_of(spec, FormField::Role::delete_pause)) {}
 
   void run();
 
  private:
-  Flow routine(int field, int key);
+  FieldRoutine routine(const FormField& f);
   Flow data_field(int field, const FormField& f);
   Flow duplicate_check(int field, KeyId key);
   Flow lookup(int field, const Lookup& lookup);
@@ -63,7 +63,7 @@ class FormRun {
   const FormSpec& spec_;
   KeyedFile& file_;
   Window window_;
-  const int last_, write_field_, pause_field_;
+  const int write_field_, pause_field_;
   RecordNumber remembered_ = 0;
   /// Where the table had the file when an add began: the duplicate check's
   /// read by key moves it, and a cancelled add puts it back.
@@ -79,10 +79,10 @@ void FormRun::run() {
   window_.display_all();
   if (ctx_.ACTION == action::change) remembered_ = file_.pointer();
 
-  run_screen_loop(window_, {.last_field = last_,
-                            .routine = [this](int field, int key) { return routine(field, key); },
-                            .before_accept = [this] { show_message(); },
-                            .after_accept = [this](int) { set_message(); }});
+  ScreenLoop loop{.before_accept = [this] { show_message(); },
+                  .after_accept = [this](int) { set_message(); }};
+  for (const FormField& f : spec_.fields) loop.routines.push_back(routine(f));
+  run_screen_loop(window_, loop);
   // Left without writing an added record.
   if (table_place_ && ctx_.ACTION == action::add) file_.restore(*table_place_);
 }
@@ -102,26 +102,29 @@ void FormRun::set_message() {
   }
 }
 
-Flow FormRun::routine(int field, int key) {
-  const FormField& f = spec_.fields[static_cast<std::size_t>(field) - 1];
+FieldRoutine FormRun::routine(const FormField& f) {
   switch (f.role) {
     case FormField::Role::first_sentinel:
-      if (key == key::Esc) return Flow::leave;
-      if (ctx_.ACTION == action::remove) window_.select(pause_field_);
-      return Flow::next;
+      return [this](int, int key) {
+        if (key == key::Esc) return Flow::leave;
+        if (ctx_.ACTION == action::remove) window_.select(pause_field_);
+        return Flow::next;
+      };
     case FormField::Role::write:
-      return write();
+      return [this](int, int) { return write(); };
     case FormField::Role::delete_pause:
-      if (key == key::Enter || key == key::CtrlEnter) {
-        window_.select(write_field_);
-      } else {
-        ctx_.screen.beep();
-      }
-      return Flow::next;
+      return [this](int, int key) {
+        if (key == key::Enter || key == key::CtrlEnter) {
+          window_.select(write_field_);
+        } else {
+          ctx_.screen.beep();
+        }
+        return Flow::next;
+      };
     case FormField::Role::data:
       break;
   }
-  return data_field(field, f);
+  return [this, &f](int field, int) { return data_field(field, f); };
 }
 
 Flow FormRun::data_field(int field, const FormField& f) {

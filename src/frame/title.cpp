@@ -1,18 +1,12 @@
 #include "frame/menu.h"
 #include "frame/procedures.h"
 #include "screen/double_box.h"
-#include "base/keys.h"
 #include "screen/screen_loop.h"
 
 namespace {
 
 constexpr Attr kBorder = on(black, blue);
 constexpr Attr kText = on(yellow, blue);
-
-// Fields: 1 the first sentinel, 2 the one-character entry, 3 the
-// pass-through after it, which closes the title screen.
-constexpr int kSentinel = 1;
-constexpr int kDone = 3;
 
 // The product name in block letters, three rows high, centred over the
 // title line below it.
@@ -56,12 +50,10 @@ void TITLE(Context& ctx) {
   screen.hide_cursor();
   ctx.LAST_DATE = ctx.clock.today();
   window.display_all();
-  run_screen_loop(window, {.last_field = kDone, .routine = [&](int field, int key) {
-                             if (field == kSentinel && key == key::Esc) return Flow::leave;
-                             if (field == kDone) {
-                               ctx.ACTION = action::none;
-                               return Flow::leave;
-                             }
-                             return Flow::next;
-                           }});
+  // Field 3, after the one-character entry, closes the title screen.
+  auto go_on = [&](int, int) {
+    ctx.ACTION = action::none;
+    return Flow::leave;
+  };
+  run_screen_loop(window, {.routines = {leave_on_esc, nullptr, go_on}});
 }

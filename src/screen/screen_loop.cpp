@@ -3,6 +3,9 @@
 #include "base/keys.h"
 
 void run_screen_loop(Window& window, const ScreenLoop& loop) {
+  const int last_field =
+      loop.last_field != 0 ? loop.last_field : static_cast<int>(window.spec().fields.size());
+  const int routines = static_cast<int>(loop.routines.size());
   for (;;) {
     if (loop.before_accept) loop.before_accept();
     const int completed = window.accept_with_exits();
@@ -14,10 +17,16 @@ void run_screen_loop(Window& window, const ScreenLoop& loop) {
     int last = completed;
     if (key == key::CtrlEnter) {
       window.take_all();
-      last = loop.last_field;
+      last = last_field;
     }
     Flow flow = Flow::next;
-    for (int field = completed; field <= last && flow == Flow::next; ++field) flow = loop.routine(field, key);
+    for (int field = completed; field <= last && flow == Flow::next; ++field) {
+      if (field < 1 || field > routines) continue;
+      const FieldRoutine& routine = loop.routines[static_cast<std::size_t>(field) - 1];
+      if (routine) flow = routine(field, key);
+    }
     if (flow == Flow::leave) return;
   }
 }
+
+Flow leave_on_esc(int, int key) { return key == key::Esc ? Flow::leave : Flow::next; }

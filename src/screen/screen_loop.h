@@ -12,10 +12,13 @@
 ///     (dropping the rest of the range) or ends the loop; to have the user
 ///     go back to a field it selects that field in the window.
 ///
-/// The procedures' own steps around the accept (a form's message line)
-/// come in through the two hooks.
+/// The routines are written in the order of the window's fields, so a
+/// window's loop reads like the list of its field routines. The procedures'
+/// own steps around the accept (a form's message line) come in through the
+/// two hooks.
 
 #include <functional>
+#include <vector>
 
 #include "screen/window.h"
 
@@ -26,12 +29,17 @@ enum class Flow {
   leave,    ///< the loop ends: the procedure returns
 };
 
+/// A field's routine, given the field's number and the key that ended the
+/// accept.
+using FieldRoutine = std::function<Flow(int field, int key)>;
+
 struct ScreenLoop {
-  /// Where a Ctrl+Enter range ends: a window's last field; field 1 in a
-  /// menu, below its menu field, so that Ctrl+Enter runs nothing there.
-  int last_field = 1;
-  /// The routine of a field, with the key that ended the accept.
-  std::function<Flow(int field, int key)> routine;
+  /// The routine of field 1, 2, 3 ...; an empty one, or none for a field
+  /// beyond the list, does nothing.
+  std::vector<FieldRoutine> routines = {};
+  /// Where a Ctrl+Enter range ends; 0: the window's last field. A menu ends
+  /// it at field 1, below its menu field, so that Ctrl+Enter runs nothing.
+  int last_field = 0;
   /// At the top of every pass, before the accept.
   std::function<void()> before_accept = nullptr;
   /// After an accept that Ctrl+Esc did not end, before the routines.
@@ -39,3 +47,6 @@ struct ScreenLoop {
 };
 
 void run_screen_loop(Window& window, const ScreenLoop& loop);
+
+/// The routine of the first sentinel of most windows: Esc leaves.
+Flow leave_on_esc(int field, int key);

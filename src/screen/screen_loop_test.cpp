@@ -21,6 +21,7 @@ struct LoopRig {
   Text<4> a, b;
   std::vector<std::string> log;
   Flow on_field_2 = Flow::next;
+  int last_field = 0;
 
   std::string run() {
     WindowSpec spec{6, 20, 0x07};
@@ -29,13 +30,13 @@ struct LoopRig {
                    {.kind = FieldKind::entry, .row = 3, .col = 2, .var = bind(b), .format = Format::Text(4)},
                    FieldSpec{}};
     Window window(screen, spec);
-    run_screen_loop(window, {.last_field = 4,
-                             .routine =
-                                 [&](int field, int key) {
-                                   log.push_back(std::to_string(field) + ":" + name(key));
-                                   if (field == 2) return on_field_2;
-                                   return field == 4 ? Flow::leave : Flow::next;
-                                 },
+    const FieldRoutine note = [&](int field, int key) {
+      log.push_back(std::to_string(field) + ":" + name(key));
+      if (field == 2) return on_field_2;
+      return field == 4 ? Flow::leave : Flow::next;
+    };
+    run_screen_loop(window, {.routines = {note, note, note, note},
+                             .last_field = last_field,
                              .before_accept = [&] { log.push_back("<"); },
                              .after_accept = [&](int) { log.push_back(">"); }});
     std::string out;
@@ -74,6 +75,15 @@ TEST(ScreenLoop, CtrlEnterTakesTheScreenAndRunsEveryRoutineToTheLastField) {
                 key::CtrlEnter});
   EXPECT_EQ(rig.run(), "< > 1:none < > 2:CE 3:CE 4:CE ");
   EXPECT_EQ(rig.b, "new");
+  EXPECT_TRUE(rig.keys.empty());
+}
+
+// As in a menu: the range ends below the field completed, so no routine runs.
+TEST(ScreenLoop, ACtrlEnterRangeEndingBelowTheFieldRunsNothing) {
+  LoopRig rig;
+  rig.last_field = 1;
+  rig.keys.add({key::CtrlEnter, key::Enter});
+  EXPECT_EQ(rig.run(), "< > 1:none < > < > 3:E < > 4:E ");
   EXPECT_TRUE(rig.keys.empty());
 }
 
