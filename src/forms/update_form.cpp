@@ -14,16 +14,24 @@ Text<30> centred(std::string_view text) {
   return Text<30>(std::string(left, ' ') + std::string(text));
 }
 
+namespace {
+
+FormField invisible(FieldKind kind, int row, int col, FormField::Role role) {
+  return {.field = {.kind = kind, .row = row, .col = col}, .role = role};
+}
+
+}  // namespace
+
 FormField first_sentinel(int row, int col) {
-  return {.field = {.kind = FieldKind::pass_through, .row = row, .col = col}, .role = FormField::Role::first_sentinel};
+  return invisible(FieldKind::pass_through, row, col, FormField::Role::first_sentinel);
 }
 
 FormField write_field(int row, int col) {
-  return {.field = {.kind = FieldKind::pass_through, .row = row, .col = col}, .role = FormField::Role::write};
+  return invisible(FieldKind::pass_through, row, col, FormField::Role::write);
 }
 
 FormField delete_pause(int row, int col) {
-  return {.field = {.kind = FieldKind::pause, .row = row, .col = col}, .role = FormField::Role::delete_pause};
+  return invisible(FieldKind::pause, row, col, FormField::Role::delete_pause);
 }
 
 namespace {

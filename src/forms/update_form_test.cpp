@@ -288,7 +288,8 @@ class LookupTriggerTest : public ::testing::Test {
         {entry(3, bind(ctx.QVM.NUM), 7), {.required = true}},
         {entry(4, bind(ctx.QVM.DESC), 25), {.required = true, .duplicate_key = QVM::QVMAST}},
         {{.kind = FieldKind::pass_through, .row = 5, .col = 10, .var = bind(ctx.QVM.GRP)}, {.lookup = group}},
-        {{.kind = FieldKind::entry, .row = 6, .col = 10, .var = bind(ctx.QVM.PDQTY), .format = Format::Dec12()}},
+        {{.kind = FieldKind::entry, .row = 6, .col = 10, .var = bind(ctx.QVM.PDQTY),
+          .format = Format::Dec12()}},
         write_field(7, 38),
         delete_pause(7, 38),
     };

@@ -29,12 +29,14 @@ FormSpec group_form(Context& ctx) {
     return FieldSpec{.kind = FieldKind::entry, .row = row, .col = col, .var = var, .format = format,
                      .attr = kField, .edit_attr = kEditing, .left_justify = true};
   };
+  // 1 first sentinel, 2 description, 3 unit, 4 write field, 5 delete
+  // confirmation.
   f.fields = {
-      first_sentinel(3, 34),                                                          // 1
-      {entry(5, 14, ctx.QVG.DESC, Format::Text(20)), {.required = true, .duplicate_key = QVG::QVGRP}},  // 2 description
-      {entry(6, 14, ctx.QVG.UNIT, Format::Text(4))},                                 // 3 unit
-      write_field(6, 18),                                                             // 4
-      delete_pause(6, 18),                                                            // 5
+      first_sentinel(3, 34),
+      {entry(5, 14, bind(ctx.QVG.DESC), Format::Text(20)), {.required = true, .duplicate_key = QVG::QVGRP}},
+      {entry(6, 14, bind(ctx.QVG.UNIT), Format::Text(4))},
+      write_field(6, 18),
+      delete_pause(6, 18),
   };
   return f;
 }

@@ -77,7 +77,9 @@ struct BandItem {
 inline BandItem text(int col, std::string s) { return {col, std::move(s)}; }
 /// A value at a column, written by its display format.
 inline BandItem field(int col, Format format, FieldRef source) { return {col, "", format, source}; }
-inline BandItem field(int col, Format format, const Total& total) { return field(col, format, FieldRef(total.held())); }
+inline BandItem field(int col, Format format, const Total& total) {
+  return field(col, format, FieldRef(total.held()));
+}
 inline BandItem field(int col, Format format, PageDate) { return {col, "", format, {}, true}; }
 
 /// One line of a band: printed at its stored length (trailing blanks
