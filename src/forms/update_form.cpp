@@ -20,22 +20,6 @@ FormField invisible(FieldKind kind, int row, int col, FormField::Role role) {
   return {.field = {.kind = kind, .row = row, .col = col}, .role = role};
 }
 
-}  // namespace
-
-FormField first_sentinel(int row, int col) {
-  return invisible(FieldKind::pass_through, row, col, FormField::Role::first_sentinel);
-}
-
-FormField write_field(int row, int col) {
-  return invisible(FieldKind::pass_through, row, col, FormField::Role::write);
-}
-
-FormField delete_pause(int row, int col) {
-  return invisible(FieldKind::pause, row, col, FormField::Role::delete_pause);
-}
-
-namespace {
-
 WindowSpec window_spec(const FormSpec& spec) {
   WindowSpec w = spec.window;
   for (const FormField& f : spec.fields) w.fields.push_back(f.field);
@@ -202,4 +186,16 @@ Flow FormRun::write() {
 void run_form(Context& ctx, const FormSpec& spec) {
   FormRun run(ctx, spec);
   run.run();
+}
+
+FormField first_sentinel(int row, int col) {
+  return invisible(FieldKind::pass_through, row, col, FormField::Role::first_sentinel);
+}
+
+FormField write_field(int row, int col) {
+  return invisible(FieldKind::pass_through, row, col, FormField::Role::write);
+}
+
+FormField delete_pause(int row, int col) {
+  return invisible(FieldKind::pause, row, col, FormField::Role::delete_pause);
 }
