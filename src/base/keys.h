@@ -2,6 +2,8 @@
 /// Key codes. A printable character is its code page 437 code (32 to 254);
 /// every other key has a code of its own from the table below.
 
+#include "base/text.h"
+
 namespace key {
 
 constexpr int Esc = 256;
@@ -49,14 +51,18 @@ constexpr int CtrlF(int n) { return 2560 + n; }
 /// Alt+F1 to Alt+F10: 3073 to 3082.
 constexpr int AltF(int n) { return 3072 + n; }
 /// Ctrl+letter: 512 plus the capital letter's code.
-constexpr int Ctrl(char letter) { return 512 + (letter >= 'a' && letter <= 'z' ? letter - 32 : letter); }
+constexpr int Ctrl(char letter) { return 512 + to_upper(letter); }
 /// Alt+letter or Alt+digit: 1024 plus the character's code.
-constexpr int Alt(char c) { return 1024 + (c >= 'a' && c <= 'z' ? c - 32 : c); }
+constexpr int Alt(char c) { return 1024 + to_upper(c); }
 
 /// Ctrl+Break. Never reaches a procedure: the next wait for a key shows the
 /// stop box "Ctrl-Break" instead.
 constexpr int CtrlBreak = 0x7FFF;
 
+/// A printable character: its code page 437 code, 32 to 254.
 constexpr bool printable(int code) { return code >= 32 && code <= 254; }
+/// What the list field of a table takes as a character key: the whole byte
+/// range from the blank up, so one code beyond the printable ones.
+constexpr bool character(int code) { return printable(code) || code == 255; }
 
 }  // namespace key

@@ -3,11 +3,13 @@
 // or after it, and the group chosen there prints. REPORT_GROUP keeps the
 // group for the next time the window opens.
 
-#include "frame/context.h"
 #include "forms/sgrpsel.h"
+
+#include "forms/lookup.h"
+#include "frame/context.h"
 #include "reports/reports.h"
-#include "screen/frame.h"
-#include "base/keys.h"
+#include "screen/double_box.h"
+#include "screen/screen_loop.h"
 #include "screen/window.h"
 #include "tables/grptabl.h"
 
@@ -15,26 +17,21 @@ namespace {
 
 constexpr Attr kBorder = on(green, blue);
 
-// Fields: 1 first sentinel, 2 the group, 3 the print trigger.
-constexpr int kSentinel = 1;
-constexpr int kGroup = 2;
-constexpr int kPrint = 3;
-
 WindowSpec selection_window(Context& ctx) {
   WindowSpec w{.rows = 5, .cols = 43, .attr = on(yellow, blue)};
-  w.texts = double_frame(5, 43, kBorder, {{3, Join::double_line}});
+  w.texts = double_box(5, 43, kBorder, {{3, Join::double_line}});
   w.texts.push_back({2, 12, "SINGLE GROUP REPORT"});
   w.texts.push_back({4, 4, "Group to print:"});
   w.fields = {
-      {.kind = FieldKind::pass_through, .row = 4, .col = 19},
-      {.kind = FieldKind::entry,
+      {.kind = FieldKind::pass_through, .row = 4, .col = 19},  // 1 first sentinel
+      {.kind = FieldKind::entry,                               // 2 the group
        .row = 4,
        .col = 21,
        .var = bind(ctx.REPORT_GROUP),
        .format = Format::Text(20),
        .attr = on(light_cyan, blue),
        .edit_attr = on(black, light_grey)},
-      {.kind = FieldKind::pass_through, .row = 4, .col = 41},
+      {.kind = FieldKind::pass_through, .row = 4, .col = 41},  // 3 the print trigger
   };
   return w;
 }
@@ -42,50 +39,38 @@ WindowSpec selection_window(Context& ctx) {
 // The group field's routine. Finding the typed name ignores letter case, and
 // the report selects items by exact equality: the group found is printed under
 // its stored description, so "fuel" prints the group "Fuel".
-void check_group(Context& ctx, Window& window) {
+void check_group(Context& ctx, Window& window, int field) {
   ctx.QVG.DESC = ctx.REPORT_GROUP;
   ctx.QVGROUP.get(QVG::QVGRP);
   if (ctx.QVGROUP.error_code() == 0) {
     ctx.REPORT_GROUP = ctx.QVG.DESC;
-    window.display(kGroup);
+    window.display(field);
     return;
   }
-  const std::int16_t saved = ctx.ACTION;
-  ctx.ACTION = action::lookup;
   ctx.QVG.DESC = ctx.REPORT_GROUP;  // the table starts at the typed name
-  GRPTABL(ctx);
-  ctx.REPORT_GROUP = ctx.QVG.DESC;
-  window.display(kGroup);
-  if (ctx.ACTION != action::none) window.select(kGroup);
-  ctx.ACTION = saved;
+  look_up(
+      ctx, window, GRPTABL,
+      [&] {
+        ctx.REPORT_GROUP = ctx.QVG.DESC;
+        window.display(field);
+      },
+      field);
 }
 
 }  // namespace
 
 void SGRPSEL(Context& ctx) {
-  Screen& screen = ctx.screen;
-  Window window(screen, selection_window(ctx));
-  screen.hide_cursor();
+  Window window(ctx.screen, selection_window(ctx));
+  ctx.screen.hide_cursor();
   window.display_all();
-  for (;;) {
-    const int done = window.accept_with_exits();
-    const int k = screen.last_key();
-    if (k == key::CtrlEsc) return;
-    int last = done;
-    if (k == key::CtrlEnter) {
-      window.take_all();
-      last = kPrint;
-    }
-    for (int f = done; f <= last; ++f) {
-      if (f == kSentinel) {
-        if (k == key::Esc) return;
-      } else if (f == kGroup) {
-        check_group(ctx, window);
-      } else if (f == kPrint) {
-        ctx.ACTION = action::change;
-        SGRPRPT(ctx);
-        return;
-      }
-    }
-  }
+  auto group = [&](int field, int) {
+    check_group(ctx, window, field);
+    return Flow::next;
+  };
+  auto print = [&](int, int) {
+    ctx.ACTION = action::change;
+    SGRPRPT(ctx);
+    return Flow::leave;
+  };
+  run_screen_loop(window, {.routines = {leave_on_esc, group, print}});
 }

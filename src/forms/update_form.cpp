@@ -1,11 +1,13 @@
 #include "forms/update_form.h"
 
-#include "frame/context.h"
 #include "base/keys.h"
+#include "base/text.h"
+#include "forms/lookup.h"
+#include "frame/context.h"
+#include "screen/screen_loop.h"
 
 Text<30> centred(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = trim_blanks(text);
   if (text.size() > 30) text = text.substr(0, 30);
   const std::size_t free = 30 - text.size();
   const std::size_t left = free - free / 2;
@@ -14,41 +16,46 @@ Text<30> centred(std::string_view text) {
 
 namespace {
 
-bool blank_value(const Binding& var) {
-  if (auto* t = std::get_if<TextRef>(&var)) {
-    return std::string_view(t->data, t->width).find_first_not_of(' ') == std::string_view::npos;
-  }
-  if (auto* v = std::get_if<std::int16_t*>(&var)) return **v == 0;
-  if (auto* v = std::get_if<Date*>(&var)) return **v == 0;
-  if (auto* v = std::get_if<double*>(&var)) return **v == 0;
-  return false;
+FormField invisible(FieldKind kind, int row, int col, FormField::Role role) {
+  return {.field = {.kind = kind, .row = row, .col = col}, .role = role};
 }
 
-enum class Flow { next, restart, leave };
+WindowSpec window_spec(const FormSpec& spec) {
+  WindowSpec w = spec.window;
+  for (const FormField& f : spec.fields) w.fields.push_back(f.field);
+  return w;
+}
+
+// The number of the form's field with this role (0 for none).
+int number_of(const FormSpec& spec, FormField::Role role) {
+  for (std::size_t i = 0; i < spec.fields.size(); ++i)
+    if (spec.fields[i].role == role) return static_cast<int>(i) + 1;
+  return 0;
+}
 
 class FormRun {
  public:
   FormRun(Context& ctx, const FormSpec& spec)
-      : ctx_(ctx), spec_(spec), file_(*spec.file), window_(ctx.screen, spec.window),
-        last_(static_cast<int>(spec.window.fields.size())) {}
+      : ctx_(ctx), spec_(spec), file_(*spec.file), window_(ctx.screen, window_spec(spec)),
+        write_field_(number_of(spec, FormField::Role::write)),
+        pause_field_(number_of(spec, FormField::Role::delete_pause)) {}
 
   void run();
 
  private:
-  int write_field() const { return last_ - 1; }
-  int pause_field() const { return last_; }
-
-  Flow routine(int field, int key);
-  Flow data_field(int field, const FieldRule& rule);
+  FieldRoutine routine(const FormField& f);
+  Flow data_field(int field, const FormField& f);
   Flow duplicate_check(int field, KeyId key);
   Flow lookup(int field, const Lookup& lookup);
   Flow write();
+  void show_message();
+  void set_message();
 
   Context& ctx_;
   const FormSpec& spec_;
   KeyedFile& file_;
   Window window_;
-  const int last_;
+  const int write_field_, pause_field_;
   RecordNumber remembered_ = 0;
   /// Where the table had the file when an add began: the duplicate check's
   /// read by key moves it, and a cancelled add puts it back.
@@ -56,8 +63,7 @@ class FormRun {
 };
 
 void FormRun::run() {
-  Screen& screen = ctx_.screen;
-  screen.hide_cursor();
+  ctx_.screen.hide_cursor();
   if (ctx_.ACTION == action::add) {
     table_place_ = file_.position();
     if (spec_.propose) spec_.propose(ctx_);
@@ -65,57 +71,57 @@ void FormRun::run() {
   window_.display_all();
   if (ctx_.ACTION == action::change) remembered_ = file_.pointer();
 
-  for (;;) {
-    ctx_.MESSAGE = centred(ctx_.MESSAGE.view());
-    window_.display_value(spec_.message_display);
-    if (spec_.refresh) spec_.refresh(ctx_, window_);
-
-    const int field = window_.accept_with_exits();
-    const int key = screen.last_key();
-    if (key == key::CtrlEsc) break;
-
-    switch (ctx_.ACTION) {
-      case action::add: ctx_.MESSAGE = "Record will be Added"; break;
-      case action::change: ctx_.MESSAGE = "Record will be Changed"; break;
-      case action::remove: ctx_.MESSAGE = "Press Enter to Delete"; break;
-      default: break;
-    }
-
-    int range_end = field;
-    if (key == key::CtrlEnter) {
-      window_.take_all();
-      range_end = last_;
-    }
-    Flow flow = Flow::next;
-    for (int f = field; f <= range_end && flow == Flow::next; ++f) flow = routine(f, key);
-    if (flow == Flow::leave) break;
-  }
+  ScreenLoop loop{.before_accept = [this] { show_message(); },
+                  .after_accept = [this](int) { set_message(); }};
+  for (const FormField& f : spec_.fields) loop.routines.push_back(routine(f));
+  run_screen_loop(window_, loop);
   // Left without writing an added record.
   if (table_place_ && ctx_.ACTION == action::add) file_.restore(*table_place_);
 }
 
-Flow FormRun::routine(int field, int key) {
-  if (field == 1) {
-    if (key == key::Esc) return Flow::leave;
-    if (ctx_.ACTION == action::remove) window_.select(pause_field());
-    return Flow::next;
-  }
-  if (field == write_field()) return write();
-  if (field == pause_field()) {
-    if (key == key::Enter || key == key::CtrlEnter) {
-      window_.select(write_field());
-    } else {
-      ctx_.screen.beep();
-    }
-    return Flow::next;
-  }
-  auto rule = spec_.rules.find(field);
-  if (rule == spec_.rules.end()) return Flow::next;
-  return data_field(field, rule->second);
+void FormRun::show_message() {
+  ctx_.MESSAGE = centred(ctx_.MESSAGE.view());
+  window_.display_value(spec_.message_display);
+  if (spec_.refresh) spec_.refresh(ctx_, window_);
 }
 
-Flow FormRun::data_field(int field, const FieldRule& rule) {
-  if (rule.required && blank_value(spec_.window.fields[field - 1].var)) {
+void FormRun::set_message() {
+  switch (ctx_.ACTION) {
+    case action::add: ctx_.MESSAGE = "Record will be Added"; break;
+    case action::change: ctx_.MESSAGE = "Record will be Changed"; break;
+    case action::remove: ctx_.MESSAGE = "Press Enter to Delete"; break;
+    default: break;
+  }
+}
+
+FieldRoutine FormRun::routine(const FormField& f) {
+  switch (f.role) {
+    case FormField::Role::first_sentinel:
+      return [this](int, int key) {
+        if (key == key::Esc) return Flow::leave;
+        if (ctx_.ACTION == action::remove) window_.select(pause_field_);
+        return Flow::next;
+      };
+    case FormField::Role::write:
+      return [this](int, int) { return write(); };
+    case FormField::Role::delete_pause:
+      return [this](int, int key) {
+        if (key == key::Enter || key == key::CtrlEnter) {
+          window_.select(write_field_);
+        } else {
+          ctx_.screen.beep();
+        }
+        return Flow::next;
+      };
+    case FormField::Role::data:
+      break;
+  }
+  return [this, &f](int field, int) { return data_field(field, f); };
+}
+
+Flow FormRun::data_field(int field, const FormField& f) {
+  const FieldRule& rule = f.rule;
+  if (rule.required && f.field.var.blank()) {
     ctx_.screen.beep();
     window_.select(field);
     return Flow::restart;
@@ -147,16 +153,17 @@ Flow FormRun::duplicate_check(int field, KeyId key) {
 
 Flow FormRun::lookup(int field, const Lookup& lookup) {
   lookup.read(ctx_);
-  const std::int16_t saved = ctx_.ACTION;
-  ctx_.ACTION = action::lookup;
-  lookup.table(ctx_);
-  lookup.take(ctx_);
-  window_.display(field);
-  // Values the form derives from the looked-up record follow it at once, so
-  // that a write in the same Ctrl+Enter range stores the picked record's.
-  if (spec_.refresh) spec_.refresh(ctx_, window_);
-  if (ctx_.ACTION != action::none) window_.select(field - 1);
-  ctx_.ACTION = saved;
+  look_up(
+      ctx_, window_, lookup.table,
+      [&] {
+        lookup.take(ctx_);
+        window_.display(field);
+        // Values the form derives from the looked-up record follow it at
+        // once, so that a write in the same Ctrl+Enter range stores the
+        // picked record's.
+        if (spec_.refresh) spec_.refresh(ctx_, window_);
+      },
+      field - 1);
   return Flow::next;
 }
 
@@ -179,4 +186,16 @@ Flow FormRun::write() {
 void run_form(Context& ctx, const FormSpec& spec) {
   FormRun run(ctx, spec);
   run.run();
+}
+
+FormField first_sentinel(int row, int col) {
+  return invisible(FieldKind::pass_through, row, col, FormField::Role::first_sentinel);
+}
+
+FormField write_field(int row, int col) {
+  return invisible(FieldKind::pass_through, row, col, FormField::Role::write);
+}
+
+FormField delete_pause(int row, int col) {
+  return invisible(FieldKind::pause, row, col, FormField::Role::delete_pause);
 }

@@ -3,11 +3,12 @@
 /// by that file's table with ACTION 1, 2 or 3, and hands back ACTION = 0 when
 /// it wrote the record (ACTION unchanged when the user left without writing).
 ///
-/// A concrete form is a `FormSpec`: its window with every field (field 1 the
-/// first sentinel, then the data fields, then the write field and the delete
-/// pause as the last two), the message line, and the rules of its data
-/// fields: required, the duplicate check on the file's unique key, the
-/// look-up of a related record. `run_form` carries the behaviour once.
+/// A concrete form is a `FormSpec`: its window, the message line, and its
+/// fields in the order of their numbers, written as the form's table of
+/// fields: the first sentinel, the data fields each with its rule
+/// (required, the duplicate check on the file's unique key, the look-up of
+/// a related record), the write field and the delete pause. `run_form`
+/// carries the behaviour once.
 ///
 /// Rules the run keeps:
 ///  - Exactly one file operation writes: add, rewrite or delete, in the write
@@ -20,10 +21,10 @@
 ///    program, Enter goes on as if the write had been done.
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/keyed_file.h"
 #include "base/text.h"
@@ -50,19 +51,41 @@ struct FieldRule {
   bool required = false;
   /// The field completes this unique key: a value another record holds is
   /// refused with "DUPLICATE NOT ALLOWED".
-  std::optional<KeyId> duplicate_key;
-  std::optional<Lookup> lookup;
+  std::optional<KeyId> duplicate_key = std::nullopt;
+  /// A pass-through that opens the table; when nothing is picked, editing
+  /// goes back to the field before it.
+  std::optional<Lookup> lookup = std::nullopt;
 };
+
+/// One field of a form: the window field and what its routine does.
+struct FormField {
+  enum class Role {
+    data,            ///< a data field, by its rule
+    first_sentinel,  ///< leaves on Esc; in delete mode, on to the delete pause
+    write,           ///< adds, rewrites or deletes the record, and leaves
+    delete_pause,    ///< Enter or Ctrl+Enter deletes; other keys beep
+  };
+  FieldSpec field;
+  FieldRule rule = {};
+  Role role = Role::data;
+};
+
+/// The invisible fields every form has around its data fields, where they
+/// lie in the window.
+FormField first_sentinel(int row, int col);
+FormField write_field(int row, int col);
+FormField delete_pause(int row, int col);
 
 struct FormSpec {
   KeyedFile* file = nullptr;
-  /// Every field, numbered in order; the last two are the write field (a
-  /// pass-through) and the delete pause.
+  /// Size, colours, drawing items and display-only fields; its fields are
+  /// those of `fields`.
   WindowSpec window;
   /// Index in window.displays of the message line (30 characters, MESSAGE).
   int message_display = 0;
-  /// Rules of the data fields, by field number.
-  std::map<int, FieldRule> rules;
+  /// Every field, in the order of its number: field 1 the first sentinel,
+  /// then the data fields, then the write field and the delete pause.
+  std::vector<FormField> fields;
   /// When adding: fill in proposed values before the fields are first shown.
   std::function<void(Context&)> propose;
   /// At the top of every pass of the loop: refresh display-only fields.

@@ -269,31 +269,28 @@ class LookupTriggerTest : public ::testing::Test {
     f.file = &ctx.QVMASTER;
     f.window = {.rows = 8, .cols = 40, .attr = 0x5e};
     f.window.displays = {{2, 2, bind(ctx.MESSAGE), Format::Text(30)}, {7, 10, bind(ctx.QVM.UNIT), Format::Text(4)}};
-    auto entry = [](int row, Binding var, int width) {
+    auto entry = [](int row, FieldRef var, int width) {
       return FieldSpec{.kind = FieldKind::entry, .row = row, .col = 10, .var = var, .format = Format::Text(width)};
     };
-    f.window.fields = {
-        {.kind = FieldKind::pass_through, .row = 2, .col = 38},
-        entry(3, bind(ctx.QVM.NUM), 7),
-        entry(4, bind(ctx.QVM.DESC), 25),
-        {.kind = FieldKind::pass_through, .row = 5, .col = 10, .var = bind(ctx.QVM.GRP)},
-        {.kind = FieldKind::entry, .row = 6, .col = 10, .var = bind(ctx.QVM.PDQTY), .format = Format::Dec12()},
-        {.kind = FieldKind::pass_through, .row = 7, .col = 38},
-        {.kind = FieldKind::pause, .row = 7, .col = 38},
+    const Lookup group{
+        .read = [](Context& c) {
+          c.QVG.DESC = c.QVM.GRP.view();
+          c.QVGROUP.get(QVG::QVGRP);
+        },
+        .table = [this](Context& c) { table(c); },
+        .take = [](Context& c) { c.QVM.GRP = c.QVG.DESC.view(); },
+    };
+    f.fields = {
+        first_sentinel(2, 38),
+        {entry(3, bind(ctx.QVM.NUM), 7), {.required = true}},
+        {entry(4, bind(ctx.QVM.DESC), 25), {.required = true, .duplicate_key = QVM::QVMAST}},
+        {{.kind = FieldKind::pass_through, .row = 5, .col = 10, .var = bind(ctx.QVM.GRP)}, {.lookup = group}},
+        {{.kind = FieldKind::entry, .row = 6, .col = 10, .var = bind(ctx.QVM.PDQTY),
+          .format = Format::Dec12()}},
+        write_field(7, 38),
+        delete_pause(7, 38),
     };
     f.refresh = [](Context& c, Window&) { c.QVM.UNIT = c.QVG.UNIT.view(); };
-    f.rules[2] = {.required = true, .duplicate_key = std::nullopt, .lookup = std::nullopt};
-    f.rules[3] = {.required = true, .duplicate_key = QVM::QVMAST, .lookup = std::nullopt};
-    f.rules[4] = {.required = false,
-                  .duplicate_key = std::nullopt,
-                  .lookup = Lookup{
-                      .read = [](Context& c) {
-                        c.QVG.DESC = c.QVM.GRP.view();
-                        c.QVGROUP.get(QVG::QVGRP);
-                      },
-                      .table = [this](Context& c) { table(c); },
-                      .take = [](Context& c) { c.QVM.GRP = c.QVG.DESC.view(); },
-                  }};
     return f;
   }
 

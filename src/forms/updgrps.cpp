@@ -1,7 +1,7 @@
 #include "forms/updgrps.h"
 
 #include "frame/context.h"
-#include "screen/frame.h"
+#include "screen/double_box.h"
 
 namespace {
 constexpr Attr kWindow = 0x2e;   // yellow on green
@@ -16,7 +16,7 @@ FormSpec group_form(Context& ctx) {
   f.file = &ctx.QVGROUP;
 
   f.window = {.rows = 7, .cols = 36, .attr = kWindow};
-  f.window.texts = double_frame(7, 36, kBorder, {{4, Join::double_line}});
+  f.window.texts = double_box(7, 36, kBorder, {{4, Join::double_line}});
   f.window.texts.push_back({2, 13, "*** GROUP ***"});
   f.window.texts.push_back({5, 4, "Desc."});
   f.window.texts.push_back({6, 4, "Unit"});
@@ -25,18 +25,19 @@ FormSpec group_form(Context& ctx) {
   };
   f.message_display = 0;
 
-  auto entry = [](int row, int col, Binding var, Format format) {
+  auto entry = [](int row, int col, FieldRef var, Format format) {
     return FieldSpec{.kind = FieldKind::entry, .row = row, .col = col, .var = var, .format = format,
                      .attr = kField, .edit_attr = kEditing, .left_justify = true};
   };
-  f.window.fields = {
-      {.kind = FieldKind::pass_through, .row = 3, .col = 34},   // 1 first sentinel
-      entry(5, 14, bind(ctx.QVG.DESC), Format::Text(20)),      // 2 description
-      entry(6, 14, bind(ctx.QVG.UNIT), Format::Text(4)),       // 3 unit
-      {.kind = FieldKind::pass_through, .row = 6, .col = 18},   // 4 write field
-      {.kind = FieldKind::pause, .row = 6, .col = 18},          // 5 delete confirmation
+  // 1 first sentinel, 2 description, 3 unit, 4 write field, 5 delete
+  // confirmation.
+  f.fields = {
+      first_sentinel(3, 34),
+      {entry(5, 14, bind(ctx.QVG.DESC), Format::Text(20)), {.required = true, .duplicate_key = QVG::QVGRP}},
+      {entry(6, 14, bind(ctx.QVG.UNIT), Format::Text(4))},
+      write_field(6, 18),
+      delete_pause(6, 18),
   };
-  f.rules[2] = {.required = true, .duplicate_key = QVG::QVGRP, .lookup = std::nullopt};
   return f;
 }
 

@@ -2,7 +2,7 @@
 #include "frame/procedures.h"
 #include "forms/sgrpsel.h"
 #include "reports/reports.h"
-#include "screen/frame.h"
+#include "screen/double_box.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ constexpr Attr kBox = on(green, red);
 
 MenuSpec reports_menu() {
   WindowSpec w{.rows = 15, .cols = 34, .attr = on(yellow, red)};
-  w.texts = double_frame(15, 34, kBox, {{3, Join::double_line}});
+  w.texts = double_box(15, 34, kBox, {{3, Join::double_line}});
   w.texts.push_back({2, 15, "REPORTS", on(yellow, red)});
   w.painted = {{4, 5, 11, 26, on(black, light_grey)}};
   w.fields = {

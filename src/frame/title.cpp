@@ -1,11 +1,11 @@
 #include "frame/menu.h"
 #include "frame/procedures.h"
-#include "screen/frame.h"
-#include "base/keys.h"
+#include "screen/double_box.h"
+#include "screen/screen_loop.h"
 
 namespace {
 
-constexpr Attr kFrame = on(black, blue);
+constexpr Attr kBorder = on(black, blue);
 constexpr Attr kText = on(yellow, blue);
 
 // The product name in block letters, three rows high, centred over the
@@ -18,7 +18,7 @@ constexpr const char* kName[3] = {
 
 WindowSpec title_window(Context& ctx) {
   WindowSpec w{.rows = 23, .cols = 78, .attr = kText};
-  w.texts = double_frame(23, 78, kFrame);
+  w.texts = double_box(23, 78, kBorder);
   w.texts.insert(w.texts.end(), {
       {3, 23, kName[0], kText},
       {4, 23, kName[1], kText},
@@ -50,20 +50,10 @@ void TITLE(Context& ctx) {
   screen.hide_cursor();
   ctx.LAST_DATE = ctx.clock.today();
   window.display_all();
-  for (;;) {
-    const int completed = window.accept_with_exits();
-    if (screen.last_key() == key::CtrlEsc) return;
-    int range_end = completed;
-    if (screen.last_key() == key::CtrlEnter) {
-      window.take_all();
-      range_end = 3;
-    }
-    for (int field = completed; field <= range_end; ++field) {
-      if (field == 1 && screen.last_key() == key::Esc) return;
-      if (field == 3) {
-        ctx.ACTION = action::none;
-        return;
-      }
-    }
-  }
+  // Field 3, after the one-character entry, closes the title screen.
+  auto go_on = [&](int, int) {
+    ctx.ACTION = action::none;
+    return Flow::leave;
+  };
+  run_screen_loop(window, {.routines = {leave_on_esc, nullptr, go_on}});
 }

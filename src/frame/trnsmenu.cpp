@@ -2,7 +2,7 @@
 #include "frame/procedures.h"
 #include "processing/postrns.h"
 #include "reports/reports.h"
-#include "screen/frame.h"
+#include "screen/double_box.h"
 #include "tables/trantabl.h"
 
 namespace {
@@ -11,7 +11,7 @@ constexpr Attr kBox = on(light_cyan, magenta);
 
 MenuSpec transactions_menu() {
   WindowSpec w{.rows = 15, .cols = 32, .attr = on(yellow, magenta)};
-  w.texts = double_frame(15, 32, kBox, {{3, Join::double_line}});
+  w.texts = double_box(15, 32, kBox, {{3, Join::double_line}});
   w.texts.push_back({2, 7, "*** TRANSACTIONS ***", on(yellow, magenta)});
   w.painted = {{4, 4, 11, 26, on(black, light_grey)}};
   w.fields = {

@@ -4,6 +4,7 @@
 
 #include "base/cp437.h"
 #include "base/keys.h"
+#include "base/text.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ Parsed char_key(std::size_t length, long code, int mods) {
   const bool letter = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
   const bool digit = code >= '0' && code <= '9';
   if (letter) {
-    const char upper = static_cast<char>(code >= 'a' ? code - 32 : code);
+    const char upper = to_upper(static_cast<char>(code));
     if (ctrl) {
       if (upper == 'C') return key(length, key::CtrlBreak);
       if (upper == 'J') return key(length, key::CtrlEnter);

@@ -6,8 +6,8 @@
 
 #include "reports/report.h"
 
-/// `more` is what Report::start returned; `each(record)` runs after every
-/// detail band (to add the record into the report's totals).
+/// `more` is what Report::start returned; `each()` runs after every detail
+/// band, with the record in its buffer (to add it into the report's totals).
 template <class Each>
 void print_details(Report& report, KeyedFile& file, bool more, Band& detail, Each each) {
   if (!more) return;

@@ -14,14 +14,16 @@ namespace {
   std::abort();
 }
 
-bool source_fits(const Format& f, const Source::Value& v) {
-  switch (f.kind) {
+// A report prints every value in the format of its own kind.
+bool source_fits(const BandItem& item) {
+  const FieldRef::Value& v = item.source.value();
+  switch (item.format.kind) {
     case FormatKind::text:
-      return std::holds_alternative<Source::TextView>(v);
+      return std::holds_alternative<FieldRef::TextSpan>(v);
     case FormatKind::num4:
       return std::holds_alternative<const std::int16_t*>(v);
     case FormatKind::date8:
-      return std::holds_alternative<const Date*>(v) || std::holds_alternative<PageDate>(v);
+      return std::holds_alternative<const Date*>(v) || item.page_date;
     case FormatKind::dec12:
     case FormatKind::dec13:
     case FormatKind::dec14:
@@ -31,21 +33,6 @@ bool source_fits(const Format& f, const Source::Value& v) {
       return false;
   }
   return false;
-}
-
-std::string formatted(const Format& f, const Source::Value& v, Date page_date) {
-  switch (f.kind) {
-    case FormatKind::text: {
-      const auto& t = std::get<Source::TextView>(v);
-      return format_text(std::string_view(t.data, static_cast<std::size_t>(t.width)), f.width);
-    }
-    case FormatKind::num4:
-      return format_num4(*std::get<const std::int16_t*>(v));
-    case FormatKind::date8:
-      return format_date8(std::holds_alternative<PageDate>(v) ? page_date : *std::get<const Date*>(v));
-    default:
-      return format_decimal(*std::get<const double*>(v), f.width);
-  }
 }
 
 }  // namespace
@@ -75,9 +62,8 @@ Band::Band(std::vector<Line> lines) : lines_(static_cast<int>(lines.size())) {
       if (item.format.kind == FormatKind::none) {
         bytes_.replace(at, item.text.size(), item.text);
       } else {
-        const Source* src = std::get_if<Source>(&item.source);
-        if (src == nullptr || !source_fits(item.format, src->value())) bad_layout("field without a fitting source", item.col);
-        slots_.push_back({at, item.format, *src});
+        if (!source_fits(item)) bad_layout("field without a fitting source", item.col);
+        slots_.push_back({at, item.format, item.source, item.page_date});
       }
     }
     bytes_ += '\n';
@@ -92,7 +78,7 @@ Band::Band(std::vector<Line> lines) : lines_(static_cast<int>(lines.size())) {
 
 const std::string& Band::fill(Date page_date) {
   for (const Slot& s : slots_) {
-    const std::string v = formatted(s.format, s.source.value(), page_date);
+    const std::string v = s.page_date ? format_date8(page_date) : format_field(s.source, s.format);
     std::memcpy(bytes_.data() + s.offset, v.data(), std::min(v.size(), static_cast<std::size_t>(s.format.width)));
   }
   return bytes_;

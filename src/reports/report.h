@@ -30,7 +30,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "data/keyed_file.h"
@@ -38,6 +37,7 @@
 #include "base/text.h"
 #include "frame/context.h"
 #include "reports/print_stream.h"
+#include "screen/field_ref.h"
 #include "screen/format.h"
 
 /// A total that holds its printed precision: after every addition the sum is
@@ -61,46 +61,26 @@ double unit_cost(double amount, double quantity);
 /// each page can start.
 struct PageDate {};
 
-/// Where a field's value comes from: a field of a record buffer, a value the
-/// report keeps (a saved key, a total, a unit cost), `REPORT_GROUP`, or the
-/// page date. Holds a pointer: the value is read each time the band prints.
-class Source {
- public:
-  template <std::size_t N>
-  Source(const Text<N>& t) : v_(TextView{t.data(), static_cast<int>(N)}) {}  // NOLINT: implicit on purpose
-  Source(const std::int16_t& v) : v_(&v) {}                                   // NOLINT
-  Source(const Date& v) : v_(&v) {}                                           // NOLINT
-  Source(const double& v) : v_(&v) {}                                         // NOLINT
-  Source(const Total& t) : v_(&t.held()) {}                                   // NOLINT
-  Source(PageDate) : v_(PageDate{}) {}                                        // NOLINT
-  // A temporary would be gone by the time the band prints.
-  Source(const std::int16_t&&) = delete;
-  Source(const Date&&) = delete;
-  Source(const double&&) = delete;
-
-  struct TextView {
-    const char* data;
-    int width;
-  };
-  using Value = std::variant<TextView, const std::int16_t*, const Date*, const double*, PageDate>;
-  const Value& value() const { return v_; }
-
- private:
-  Value v_;
-};
-
-/// One item of a line: a fixed text, or a field in a display format.
+/// One item of a line: a fixed text, or a field in a display format. A
+/// field's value comes from a field of a record buffer, a value the report
+/// keeps (a saved key, a total, a unit cost), `REPORT_GROUP`, or the page
+/// date; it is read each time the band prints.
 struct BandItem {
   int col = 1;
   std::string text;  ///< fixed text (when format is none)
   Format format = Format::None();
-  std::variant<std::monostate, Source> source = {};
+  FieldRef source = {};
+  bool page_date = false;  ///< the page date instead of a source
 };
 
 /// A fixed text at a column.
-inline BandItem text(int col, std::string s) { return {col, std::move(s), Format::None(), {}}; }
+inline BandItem text(int col, std::string s) { return {col, std::move(s)}; }
 /// A value at a column, written by its display format.
-inline BandItem field(int col, Format format, Source source) { return {col, "", format, source}; }
+inline BandItem field(int col, Format format, FieldRef source) { return {col, "", format, source}; }
+inline BandItem field(int col, Format format, const Total& total) {
+  return field(col, format, FieldRef(total.held()));
+}
+inline BandItem field(int col, Format format, PageDate) { return {col, "", format, {}, true}; }
 
 /// One line of a band: printed at its stored length (trailing blanks
 /// included), or blank.
@@ -128,7 +108,8 @@ class Band {
   struct Slot {
     std::size_t offset;
     Format format;
-    Source source;
+    FieldRef source;
+    bool page_date;
   };
   std::string bytes_;
   std::vector<Slot> slots_;

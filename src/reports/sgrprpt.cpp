@@ -7,6 +7,7 @@
 // after the last of them, so it reads the group, not the whole file, and
 // prints exactly what a pass over every record would select.
 
+#include "base/text.h"
 #include "reports/report.h"
 #include "reports/reports.h"
 
@@ -55,11 +56,8 @@ Band total_band(const Figures& f) {
 // character by its code.
 int compare_folded(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    auto fold = [](char c) {
-      auto u = static_cast<unsigned char>(c);
-      return u >= 'a' && u <= 'z' ? u - 32 : u;
-    };
-    if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]) ? -1 : 1;
+    const auto x = static_cast<unsigned char>(to_upper(a[i])), y = static_cast<unsigned char>(to_upper(b[i]));
+    if (x != y) return x < y ? -1 : 1;
   }
   return 0;
 }

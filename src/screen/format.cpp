@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "base/date.h"
+#include "base/text.h"
 
 namespace {
 
@@ -168,12 +169,6 @@ bool to_hundredths(double value, Hundredths* out) {
   return true;
 }
 
-std::string_view trim_blanks(std::string_view t) {
-  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-  return t;
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool all_digits(std::string_view t) {
@@ -189,8 +184,6 @@ int small_number(std::string_view t) {
   for (char c : t) n = n * 10 + (c - '0');
   return n;
 }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -350,12 +343,11 @@ bool parse_date(std::string_view text, Date* day) {
 
 long text_to_whole(std::string_view text) {
   std::string_view t = text.substr(0, 32);
-  t = t.substr(0, t.find('.'));
-  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  t = trim_right(t.substr(0, t.find('.')));
   if (t.empty()) return 0;
 
   int base = 10;
-  switch (upper(t.back())) {
+  switch (to_upper(t.back())) {
     case 'B': base = 2; break;
     case 'H': base = 16; break;
     case 'O': base = 8; break;
@@ -366,7 +358,7 @@ long text_to_whole(std::string_view text) {
 
   long value = 0;
   for (char c : t) {
-    c = upper(c);
+    c = to_upper(c);
     int digit = base;  // anything that is no digit of any base
     if (is_digit(c)) {
       digit = c - '0';

@@ -2,92 +2,23 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "base/keys.h"
-#include "base/program_end.h"
 
 namespace {
 
-// Line characters of the boxes the screen draws itself (code page 437).
-constexpr char kDoubleH = '\xCD';
-constexpr char kDoubleV = '\xBA';
-constexpr char kDoubleTL = '\xC9';
-constexpr char kDoubleTR = '\xBB';
-constexpr char kDoubleBL = '\xC8';
-constexpr char kDoubleBR = '\xBC';
-
-constexpr Attr kBoxAttr = on(white, red);
-constexpr int kMessageMax = 46;
-
 bool inside(int row, int col) { return row >= 1 && row <= kScreenRows && col >= 1 && col <= kScreenCols; }
 
-std::string_view trim_right(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
+// The cells of `area` inside the screen, row by row: what `each(cell)` is
+// given, in the order a SavedArea keeps them.
+template <class Screenish, class Each>
+void each_cell(Screenish& screen, const Area& area, Each each) {
+  for (int r = area.row; r < area.row + area.rows; ++r)
+    for (int c = area.col; c < area.col + area.cols; ++c)
+      if (inside(r, c)) each(screen.at(r, c));
 }
 
 }  // namespace
-
-/// A box the screen puts up over everything (the stop and halt boxes): it
-/// keeps what it covers and the cursor, and gives them back when it closes.
-/// Centred on the screen; lines are drawn centred inside the double frame.
-class ScreenBox {
- public:
-  ScreenBox(Screen& screen, std::string_view title, const std::vector<std::string>& lines)
-      : screen_(screen), saved_cursor_(screen.cursor()) {
-    for (const auto& l : lines) lines_.push_back(l.substr(0, kScreenCols - 8));
-    int inner = static_cast<int>(title.size()) + 4;
-    for (const auto& l : lines_) inner = std::max(inner, static_cast<int>(l.size()) + 6);
-    cols_ = inner + 2;
-    rows_ = static_cast<int>(lines.size()) * 2 + 3;
-    top_ = (kScreenRows - rows_) / 2 + 1;
-    left_ = (kScreenCols - cols_) / 2 + 1;
-    for (int r = 0; r < rows_; ++r)
-      for (int c = 0; c < cols_; ++c) saved_.push_back(screen.at(top_ + r, left_ + c));
-
-    std::string top(cols_, kDoubleH);
-    top.front() = kDoubleTL;
-    top.back() = kDoubleTR;
-    const std::string heading = " " + std::string(title) + " ";
-    top.replace((cols_ - heading.size()) / 2, heading.size(), heading);
-    std::string middle(cols_, ' ');
-    middle.front() = kDoubleV;
-    middle.back() = kDoubleV;
-    std::string bottom(cols_, kDoubleH);
-    bottom.front() = kDoubleBL;
-    bottom.back() = kDoubleBR;
-
-    screen.write(top_, left_, top, kBoxAttr);
-    for (int r = 1; r < rows_ - 1; ++r) screen.write(top_ + r, left_, middle, kBoxAttr);
-    screen.write(top_ + rows_ - 1, left_, bottom, kBoxAttr);
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-      const int width = static_cast<int>(lines_[i].size());
-      screen.write(top_ + 2 + static_cast<int>(i) * 2, left_ + (cols_ - width) / 2, lines_[i], kBoxAttr);
-    }
-    screen.hide_cursor();
-  }
-
-  ~ScreenBox() {
-    std::size_t i = 0;
-    for (int r = 0; r < rows_; ++r)
-      for (int c = 0; c < cols_; ++c) screen_.at(top_ + r, left_ + c) = saved_[i++];
-    if (saved_cursor_.visible)
-      screen_.show_cursor(saved_cursor_.row, saved_cursor_.col);
-    else
-      screen_.hide_cursor();
-  }
-
-  ScreenBox(const ScreenBox&) = delete;
-  ScreenBox& operator=(const ScreenBox&) = delete;
-
- private:
-  Screen& screen_;
-  CursorState saved_cursor_;
-  int rows_ = 0, cols_ = 0, top_ = 1, left_ = 1;
-  std::vector<std::string> lines_;
-  std::vector<Cell> saved_;
-};
 
 Screen::Screen(Keyboard& keyboard, Display& display) : keyboard_(keyboard), display_(display) {}
 
@@ -116,19 +47,14 @@ void Screen::write(int row, int col, std::string_view cp437, int attr) {
 
 void Screen::paint(const Area& area, Attr attr) {
   const Attr a = forced_ ? forced_attr_ : attr;
-  for (int r = area.row; r < area.row + area.rows; ++r)
-    for (int c = area.col; c < area.col + area.cols; ++c)
-      if (inside(r, c)) buffer_.at(r, c).attr = a;
+  each_cell(*this, area, [&](Cell& cell) { cell.attr = a; });
 }
 
 void Screen::blank(const Area& area) {
-  for (int r = area.row; r < area.row + area.rows; ++r)
-    for (int c = area.col; c < area.col + area.cols; ++c) {
-      if (!inside(r, c)) continue;
-      Cell& cell = buffer_.at(r, c);
-      cell.ch = ' ';
-      if (forced_) cell.attr = forced_attr_;
-    }
+  each_cell(*this, area, [&](Cell& cell) {
+    cell.ch = ' ';
+    if (forced_) cell.attr = forced_attr_;
+  });
   current_area_ = area;
 }
 
@@ -170,6 +96,13 @@ void Screen::show_cursor(int row, int col) {
   cursor_.col = col;
 }
 
+void Screen::set_cursor(const CursorState& cursor) {
+  if (cursor.visible)
+    show_cursor(cursor.row, cursor.col);
+  else
+    hide_cursor();
+}
+
 int Screen::read_key() {
   for (;;) {
     flush();
@@ -188,32 +121,12 @@ void Screen::beep() { display_.beep(); }
 
 void Screen::flush() { display_.present(buffer_, cursor_); }
 
-void Screen::stop(std::string_view message) {
-  std::string_view shown = trim_right(message);
-  std::string line;
-  if (shown.empty()) {
-    line = "NO REASON GIVEN";
-  } else {
-    if (shown.size() > kMessageMax) shown = shown.substr(0, kMessageMax);
-    line = "'" + std::string(shown) + "'";
-  }
-  ScreenBox box(*this, "Program Stop", {line, "Press Esc to quit program, Enter to continue"});
-  for (;;) {
-    flush();
-    const int code = keyboard_.read_key();
-    if (code == key::Esc || code == key::CtrlEsc) throw ProgramEnd{0, ""};
-    if (code == key::Enter || code == key::CtrlEnter) return;
-    // A second Ctrl+Break while the box is up asks for what is already shown.
-    if (code != key::CtrlBreak) beep();
-  }
+SavedArea::SavedArea(const Screen& screen, const Area& area) : area_(area) {
+  each_cell(screen, area, [&](const Cell& cell) { cells_.push_back(cell); });
 }
 
-void Screen::halt(int code, std::string_view text) {
-  const std::string error = std::to_string(code) + ": " + std::string(trim_right(text));
-  {
-    ScreenBox box(*this, "Program Halt", {"Error " + error, "Press any key to end the program"});
-    flush();
-    keyboard_.read_key();
-  }
-  throw ProgramEnd{3, error};
+void SavedArea::restore(Screen& screen) {
+  std::size_t i = 0;
+  each_cell(screen, area_, [&](Cell& cell) { cell = cells_[i++]; });
+  *this = {};
 }

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/attr.h"
 #include "base/display.h"
@@ -53,6 +54,8 @@ class Screen {
   // Cursor.
   void hide_cursor();
   void show_cursor(int row, int col);
+  /// Back to a state taken from cursor() before: shown there, or hidden.
+  void set_cursor(const CursorState& cursor);
   const CursorState& cursor() const { return cursor_; }
 
   // Keys.
@@ -98,4 +101,22 @@ class Screen {
   Area current_area_{1, 1, kScreenRows, kScreenCols};
   bool forced_ = false;
   Attr forced_attr_ = 0x07;
+};
+
+/// What a rectangle of the screen showed, kept to be put back: the cells a
+/// window or a box covers while it is open, the cells under a highlight.
+/// Cells beyond the screen's edges are not kept.
+class SavedArea {
+ public:
+  /// Nothing kept.
+  SavedArea() = default;
+  SavedArea(const Screen& screen, const Area& area);
+  /// Puts the cells back as they were kept and forgets them.
+  void restore(Screen& screen);
+  /// The rectangle kept (rows 0 when nothing is).
+  const Area& area() const { return area_; }
+
+ private:
+  Area area_{0, 0, 0, 0};
+  std::vector<Cell> cells_;
 };

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "base/cp437.h"
-#include "screen/field_text.h"
 
 std::string to_cp437(std::string_view utf8) { return cp437::from_utf8(utf8, '?'); }
 
@@ -40,11 +39,7 @@ Window::Window(Screen& screen, WindowSpec spec) : screen_(screen), spec_(std::mo
   top_ = place_row(screen_.current_area(), spec_.rows);
   left_ = place_col(screen_.current_area(), spec_.cols);
   saved_cursor_ = screen_.cursor();
-  for (int r = 0; r < spec_.rows; ++r)
-    for (int c = 0; c < spec_.cols; ++c) {
-      const int row = top_ + r, col = left_ + c;
-      if (row >= 1 && row <= kScreenRows && col >= 1 && col <= kScreenCols) saved_.push_back(screen_.at(row, col));
-    }
+  saved_ = SavedArea(screen_, {top_, left_, spec_.rows, spec_.cols});
 
   const std::string blanks(static_cast<std::size_t>(std::max(spec_.cols, 0)), ' ');
   for (int r = 1; r <= spec_.rows; ++r) write(r, 1, blanks, spec_.attr);
@@ -64,16 +59,8 @@ Window::Window(Screen& screen, WindowSpec spec) : screen_(screen), spec_(std::mo
 }
 
 Window::~Window() {
-  std::size_t i = 0;
-  for (int r = 0; r < spec_.rows; ++r)
-    for (int c = 0; c < spec_.cols; ++c) {
-      const int row = top_ + r, col = left_ + c;
-      if (row >= 1 && row <= kScreenRows && col >= 1 && col <= kScreenCols) screen_.at(row, col) = saved_[i++];
-    }
-  if (saved_cursor_.visible)
-    screen_.show_cursor(saved_cursor_.row, saved_cursor_.col);
-  else
-    screen_.hide_cursor();
+  saved_.restore(screen_);
+  screen_.set_cursor(saved_cursor_);
 }
 
 void Window::display_all() {
@@ -85,7 +72,7 @@ void Window::display(int field) {
   if (field < 1 || field > static_cast<int>(spec_.fields.size())) return;
   const FieldSpec& f = spec_.fields[static_cast<std::size_t>(field) - 1];
   if (f.kind != FieldKind::entry && f.kind != FieldKind::pass_through) return;
-  const std::string shown = field_text(f.var, f.format);
+  const std::string shown = format_field(f.var, f.format);
   if (shown.empty()) return;
   write(f.row, f.col, shown, f.attr ? *f.attr : -1);
 }
@@ -93,19 +80,15 @@ void Window::display(int field) {
 void Window::display_value(int display_index) {
   if (display_index < 0 || display_index >= static_cast<int>(spec_.displays.size())) return;
   const DisplayField& d = spec_.displays[static_cast<std::size_t>(display_index)];
-  write(d.row, d.col, field_text(d.var, d.format), d.attr ? *d.attr : -1);
+  write(d.row, d.col, format_field(d.var, d.format), d.attr ? *d.attr : -1);
 }
 
 void Window::take_all() {
   for (const FieldSpec& f : spec_.fields) {
     if (!edits(f)) continue;
-    std::string shown = text(f.row, f.col, f.format.width);
-    if (shown == field_text(f.var, f.format)) continue;
-    if (f.left_justify) {
-      const std::size_t lead = std::min(shown.find_first_not_of(' '), shown.size());
-      shown = shown.substr(lead) + std::string(lead, ' ');
-    }
-    store_field_text(f.var, f.format, shown);
+    const std::string shown = text(f.row, f.col, f.format.width);
+    if (shown == format_field(f.var, f.format)) continue;
+    store_field(f.var, f.format, f.left_justify ? left_justified(shown) : shown);
   }
 }
 

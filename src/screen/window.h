@@ -19,33 +19,15 @@
 ///   column = X + W if 81 - X - W >= K; else centred (80 - K) / 2 + 1 if X < K;
 ///            else X - K + 1
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
-#include "base/date.h"
-#include "base/text.h"
 #include "base/attr.h"
+#include "screen/field_ref.h"
 #include "screen/format.h"
 #include "screen/screen.h"
-
-/// The variable behind a field.
-struct TextRef {
-  char* data;
-  int width;
-};
-using Binding = std::variant<std::monostate, TextRef, std::int16_t*, Date*, double*>;
-
-template <std::size_t N>
-Binding bind(Text<N>& t) {
-  return TextRef{t.data(), static_cast<int>(N)};
-}
-inline Binding bind(std::int16_t& v) { return &v; }
-inline Binding bind(Date& v) { return &v; }
-inline Binding bind(double& v) { return &v; }
 
 /// A rectangle whose cells all take one attribute.
 struct PaintedArea {
@@ -65,7 +47,7 @@ struct TextItem {
 /// A value shown in a format, never edited; it has no field number.
 struct DisplayField {
   int row, col;
-  Binding var;
+  FieldRef var;
   Format format;
   std::optional<Attr> attr = std::nullopt;
 };
@@ -86,7 +68,7 @@ struct MenuItem {
 struct FieldSpec {
   FieldKind kind = FieldKind::pass_through;
   int row = 0, col = 0;
-  Binding var = {};                        ///< entry fields
+  FieldRef var = {};                       ///< entry fields
   Format format = Format::None();          ///< entry fields
   std::optional<Attr> attr = std::nullopt;       ///< normal colour; none: the colour already there
   std::optional<Attr> edit_attr = std::nullopt;  ///< while edited; none: the reverse of the normal colour
@@ -96,6 +78,12 @@ struct FieldSpec {
   std::vector<MenuItem> items = {};  ///< menu fields
   int rows = 0, width = 0;           ///< list fields: rows of the list and width of the bar
 };
+
+/// An entry field the cursor stops in: an entry with a display format. An
+/// entry without one is a pass-through.
+inline bool edits(const FieldSpec& field) {
+  return field.kind == FieldKind::entry && field.format.kind != FormatKind::none && field.format.width > 0;
+}
 
 struct WindowSpec {
   int rows, cols;
@@ -168,7 +156,7 @@ class Window {
   Screen& screen_;
   WindowSpec spec_;
   int top_ = 1, left_ = 1;
-  std::vector<Cell> saved_;
+  SavedArea saved_;
   CursorState saved_cursor_;
 
   int next_ = 1;       ///< field selected or due next (0: after the last completed)
@@ -177,13 +165,9 @@ class Window {
   int bar_row_ = 1;
   std::vector<int> visited_;  ///< fields entered, for going back
 
-  /// Cells drawn in reverse over their own colours (a menu item or the list
-  /// bar), with what they covered.
-  struct Highlight {
-    int row = 0, col = 0;      ///< screen position; row 0: nothing shown
-    std::vector<Cell> under;
-  };
-  Highlight lit_;  ///< the chosen menu item stays lit while its procedure runs
+  /// The chosen menu item stays lit while its procedure runs: what the
+  /// highlight covered, to be put back.
+  SavedArea lit_;
 
-  friend struct WindowAccess;  // the accept machinery in window.cpp
+  friend struct WindowAccess;  // the accept machinery in window_accept.cpp
 };

@@ -16,8 +16,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "screen/field_text.h"
 #include "base/keys.h"
+#include "base/text.h"
+#include "screen/line_editor.h"
 #include "screen/window.h"
 
 namespace {
@@ -29,14 +30,6 @@ struct Outcome {
   int key;             ///< the key that completed the field or went back
   bool record = true;  ///< false: the last key stays what it was
 };
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool numeric_char(int code) {
-  return (code >= '0' && code <= '9') || code == '.' || code == '-' || code == 'e' || code == 'E';
-}
-
-bool all_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 }  // namespace
 
@@ -55,9 +48,9 @@ struct WindowAccess {
   int screen_row(int row) const { return w.top_ + row - 1; }
   int screen_col(int col) const { return w.left_ + col - 1; }
 
-  /// Shows `width` cells at a screen position in the reverse of their colours.
-  void light(Window::Highlight& h, int row, int col, int width);
-  void unlight(Window::Highlight& h);
+  /// Shows `width` cells at a screen position in the reverse of their
+  /// colours, keeping what they were in `under`.
+  void light(SavedArea& under, int row, int col, int width);
 };
 
 int WindowAccess::run() {
@@ -122,12 +115,8 @@ Outcome WindowAccess::entry(const FieldSpec& f) {
     normal[k] = f.attr ? *f.attr : (on_screen ? screen.at(row, col + i).attr : Attr{0x07});
     editing[k] = f.edit_attr ? *f.edit_attr : reverse(normal[k]);
   }
-  std::string start = field_text(f.var, f.format);
-  start.resize(static_cast<std::size_t>(width), ' ');
-  if (f.upper) std::transform(start.begin(), start.end(), start.begin(), upper);
-  std::string text = start;
-  int pos = 0;
-  bool insert = f.insert;
+  LineEditor editor(format_field(f.var, f.format), width,
+                    {.upper = f.upper, .numeric = f.format.numeric(), .insert = f.insert});
   const CursorState cursor_before = screen.cursor();
   screen.set_current_area({row, col, 1, width});
 
@@ -140,120 +129,31 @@ Outcome WindowAccess::entry(const FieldSpec& f) {
   // Leaving the field: the variable's value in the normal colour, the cursor
   // as it was before the field.
   auto leave = [&](Step step, int key) {
-    if (step == Step::completed && text != start) {
-      std::string stored = text;
-      if (f.left_justify) {
-        const std::size_t lead = std::min(stored.find_first_not_of(' '), stored.size());
-        stored = stored.substr(lead) + std::string(lead, ' ');
-      }
-      store_field_text(f.var, f.format, stored);
+    if (step == Step::completed && editor.changed()) {
+      store_field(f.var, f.format, f.left_justify ? left_justified(editor.text()) : editor.text());
     }
-    std::string shown = field_text(f.var, f.format);
+    std::string shown = format_field(f.var, f.format);
     shown.resize(static_cast<std::size_t>(width), ' ');
     draw(shown, normal);
-    if (cursor_before.visible)
-      screen.show_cursor(cursor_before.row, cursor_before.col);
-    else
-      screen.hide_cursor();
+    screen.set_cursor(cursor_before);
     return Outcome{step, key};
-  };
-  auto type = [&](char c) {
-    if (f.upper) c = upper(c);
-    if (f.format.numeric() && !numeric_char(static_cast<unsigned char>(c))) return screen.beep();
-    if (pos >= width) return screen.beep();
-    if (insert) {
-      if (text.back() != ' ') return screen.beep();
-      text.insert(static_cast<std::size_t>(pos), 1, c);
-      text.pop_back();
-    } else {
-      text[static_cast<std::size_t>(pos)] = c;
-    }
-    ++pos;
   };
 
   for (;;) {
-    draw(text, editing);
-    screen.show_cursor(row, col + pos);
+    draw(editor.text(), editing);
+    screen.show_cursor(row, col + editor.cursor());
     const int code = screen.read_key();
     if (screen.alerted(code)) return leave(Step::completed, code);
-    switch (code) {
-      case key::Enter:
-      case key::Down:
+    switch (editor.key(code)) {
+      case LineEditor::Outcome::editing:
+        break;
+      case LineEditor::Outcome::refused:
+        screen.beep();
+        break;
+      case LineEditor::Outcome::completed:
         return leave(Step::completed, code);
-      case key::Esc:
-        if (text == start) return leave(Step::back, code);
-        text = start;
-        pos = 0;
-        break;
-      case key::Up:
-        text = start;
+      case LineEditor::Outcome::back:
         return leave(Step::back, code);
-      case key::Backspace:
-        if (pos == 0) {
-          screen.beep();
-        } else {
-          text.erase(static_cast<std::size_t>(--pos), 1);
-          text.push_back(' ');
-        }
-        break;
-      case key::Del:
-        if (pos < width) {
-          text.erase(static_cast<std::size_t>(pos), 1);
-          text.push_back(' ');
-        }
-        break;
-      case key::Ins:
-        insert = !insert;
-        break;
-      case key::Left:
-        if (pos == 0)
-          screen.beep();
-        else
-          --pos;
-        break;
-      case key::Right:
-        if (pos >= width)
-          screen.beep();
-        else
-          ++pos;
-        break;
-      case key::Home:
-        pos = 0;
-        break;
-      case key::End:
-        pos = static_cast<int>(text.find_last_not_of(' ') + 1);  // npos + 1 == 0
-        break;
-      case key::Tab:
-        if (pos >= width)
-          screen.beep();
-        else
-          pos = std::min((pos / 8 + 1) * 8, width);
-        break;
-      case key::ShiftTab:
-        if (pos == 0)
-          screen.beep();
-        else
-          pos = (pos - 1) / 8 * 8;
-        break;
-      case key::CtrlHome:
-        text.assign(static_cast<std::size_t>(width), ' ');
-        pos = 0;
-        break;
-      case key::CtrlEnd:
-        text.replace(static_cast<std::size_t>(pos), std::string::npos,
-                     static_cast<std::size_t>(width - pos), ' ');
-        break;
-      case key::KpPlus:
-      case key::ShiftKpPlus:
-        type('+');
-        break;
-      case key::KpMinus:
-      case key::ShiftKpMinus:
-        type('-');
-        break;
-      default:
-        if (key::printable(code)) type(static_cast<char>(code));
-        break;
     }
   }
 }
@@ -264,27 +164,16 @@ Outcome WindowAccess::pause() {
   return {Step::completed, code};
 }
 
-void WindowAccess::light(Window::Highlight& h, int row, int col, int width) {
-  unlight(h);
+void WindowAccess::light(SavedArea& under, int row, int col, int width) {
+  under.restore(screen);
   if (row < 1 || row > kScreenRows) return;
-  h.row = row;
-  h.col = col;
-  for (int c = col; c < col + width && c <= kScreenCols; ++c) {
-    if (c < 1) continue;
-    h.under.push_back(screen.at(row, c));
+  under = SavedArea(screen, {row, col, 1, width});
+  for (int c = std::max(col, 1); c < col + width && c <= kScreenCols; ++c)
     screen.at(row, c).attr = reverse(screen.at(row, c).attr);
-  }
-}
-
-void WindowAccess::unlight(Window::Highlight& h) {
-  if (h.row == 0) return;
-  int c = std::max(h.col, 1);
-  for (const Cell& cell : h.under) screen.at(h.row, c++) = cell;
-  h = {};
 }
 
 Outcome WindowAccess::menu(const FieldSpec& f) {
-  unlight(w.lit_);  // an item chosen before: the highlight starts again on item 1
+  w.lit_.restore(screen);  // an item chosen before: the highlight starts again on item 1
   const int n = static_cast<int>(f.items.size());
   std::vector<std::string> texts;
   for (const auto& item : f.items) texts.push_back(to_cp437(item.text));
@@ -294,7 +183,7 @@ Outcome WindowAccess::menu(const FieldSpec& f) {
     return Outcome{Step::completed, code};
   };
   auto back = [&](int code) {
-    unlight(w.lit_);
+    w.lit_.restore(screen);
     w.choice_ = 0;
     return Outcome{Step::back, code};
   };
@@ -304,7 +193,7 @@ Outcome WindowAccess::menu(const FieldSpec& f) {
       const MenuItem& item = f.items[static_cast<std::size_t>(h) - 1];
       const int width = static_cast<int>(texts[static_cast<std::size_t>(h) - 1].size());
       const int row = screen_row(item.row), col = screen_col(item.col);
-      if (w.lit_.row != row || w.lit_.col != col) light(w.lit_, row, col, width);
+      if (w.lit_.area().row != row || w.lit_.area().col != col) light(w.lit_, row, col, width);
       screen.set_current_area({row, col, 1, width});
     }
     const int code = screen.read_key();
@@ -356,13 +245,13 @@ Outcome WindowAccess::menu(const FieldSpec& f) {
         return back(code);
       default:
         if (key::printable(code) && code != ' ') {
-          const char wanted = upper(static_cast<char>(code));
+          const char wanted = to_upper(static_cast<char>(code));
           int found = 0;
           for (int step = 1; step <= n && found == 0; ++step) {
             const int i = (h - 1 + step) % n + 1;
             const std::string& t = texts[static_cast<std::size_t>(i) - 1];
             const std::size_t first = t.find_first_not_of(' ');
-            if (first != std::string::npos && upper(t[first]) == wanted) found = i;
+            if (first != std::string::npos && to_upper(t[first]) == wanted) found = i;
           }
           if (found == 0)
             screen.beep();
@@ -387,11 +276,11 @@ Outcome WindowAccess::list(const FieldSpec& f) {
   int bar = std::clamp(w.bar_row_, 1, rows);
   const bool empty_page = first_filled(1, 1) == 0;
   if (blank(bar) && !empty_page) bar = first_filled(1, 1);
-  Window::Highlight shown;
+  SavedArea shown;
   // The bar leaves the list as it found it: the table scrolls and redraws
   // rows in the colour already there.
   auto finish = [&](Step step, int row, int code) {
-    unlight(shown);
+    shown.restore(screen);
     w.bar_row_ = row;
     screen.set_current_area({top + row - 1, col, 1, width});
     return Outcome{step, code};
@@ -444,7 +333,7 @@ Outcome WindowAccess::list(const FieldSpec& f) {
       case key::Esc:
         return finish(Step::back, bar, code);
       default:
-        if (code >= 32 && code <= 255) return finish(Step::completed, bar, code);
+        if (key::character(code)) return finish(Step::completed, bar, code);
         screen.beep();
         break;
     }

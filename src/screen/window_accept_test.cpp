@@ -139,7 +139,8 @@ TEST(Accept, GoingBackFromTheOnlyFieldEnteredCompletesIt) {
 }
 
 // ---------------------------------------------------------------------------
-// Entry fields.
+// Entry fields: the editing keys themselves are the line editor's
+// (line_editor_test.cpp); here, how an accept edits and stores the field.
 
 struct EditCase {
   const char* name;
@@ -155,30 +156,7 @@ struct EditCase {
 TEST(EntryField, EditingKeys) {
   using namespace key;
   const EditCase cases[] = {
-      {"overwrite", "abc", {'X', 'Y', Enter}, "XYc"},
-      {"insert", "abc", {'X', 'Y', Enter}, "XYabc", 0, true},
-      {"insert refused when the last position is taken", "abcdefghij", {'X', Enter}, "abcdefghij", 1, true},
-      {"insert mode types into the last blank", "abcdefghi", {End, 'X', Enter}, "abcdefghiX", 0, true},
-      {"Ins switches to inserting", "abc", {Ins, 'X', Enter}, "Xabc"},
-      {"Ins switches to overwriting", "abc", {Ins, 'X', Enter}, "Xbc", 0, true},
-      {"typing past the end beeps", "abcdefghij", {End, 'X', Enter}, "abcdefghij", 1},
-      {"End goes after the last non-blank", "ab d", {End, 'e', Enter}, "ab de"},
-      {"End in a blank field goes to the start", "", {Right, End, 'e', Enter}, "e"},
-      {"Home", "abc", {End, Home, 'Z', Enter}, "Zbc"},
-      {"Left, Right", "abc", {Right, Right, Left, 'X', Enter}, "aXc"},
-      {"Left at the first position beeps", "abc", {Left, 'X', Enter}, "Xbc", 1},
-      {"Right at the end beeps", "abc", {End, Right, Right, Right, Right, Right, Right, Right, Right, Enter},
-       "abc", 1},
-      {"Backspace deletes left of the cursor", "abcd", {Right, Right, Backspace, Enter}, "acd"},
-      {"Backspace at the first position beeps", "abc", {Backspace, Enter}, "abc", 1},
-      {"Del deletes at the cursor", "abcd", {Right, Del, Enter}, "acd"},
-      {"Tab to the next multiple of 8", "abc", {Tab, 'X', Enter}, "abc     X"},
-      {"Tab stops at the end of the field, then beeps", "abc", {Tab, Tab, Tab, Enter}, "abc", 1},
-      {"Shift+Tab to the previous multiple of 8", "abcdefghij", {End, ShiftTab, 'X', Enter}, "abcdefghXj"},
-      {"Shift+Tab from inside the first 8", "abc", {Right, Right, ShiftTab, 'X', Enter}, "Xbc"},
-      {"Ctrl+Home blanks the field", "abc", {End, CtrlHome, 'Q', Enter}, "Q"},
-      {"Ctrl+End blanks from the cursor", "abcdef", {Right, Right, CtrlEnd, Enter}, "ab"},
-      {"keypad + and - type characters", "", {KpPlus, KpMinus, ShiftKpPlus, ShiftKpMinus, Enter}, "+-+-"},
+      {"insert mode as the field starts it", "abc", {'X', 'Y', Enter}, "XYabc", 0, true},
       {"Down completes like Enter", "abc", {'Z', Down}, "Zbc", 0, false, false, false, 2, Down},
       {"upper case shows and types capitals", "abc", {End, 'd', Enter}, "ABCD", 0, false, true},
       {"upper case, unchanged: the variable is left alone", "abc", {Enter}, "abc", 0, false, true},
@@ -188,7 +166,6 @@ TEST(EntryField, EditingKeys) {
       {"Esc, then Esc goes back", "abc", {'X', Esc, Esc}, "abc", 0, false, false, false, 1, Esc},
       {"Up restores and goes back", "abc", {'X', Up}, "abc", 0, false, false, false, 1, Up},
       {"an alerted key stores the text", "abc", {'X', CtrlEsc}, "Xbc", 0, false, false, false, 2, CtrlEsc},
-      {"other keys are ignored", "abc", {F(3), PgDn, CtrlLeft, 'X', Enter}, "Xbc"},
   };
   for (const EditCase& c : cases) {
     Rig rig;

@@ -2,7 +2,7 @@
 
 #include "forms/updgrps.h"
 #include "frame/context.h"
-#include "screen/frame.h"
+#include "screen/double_box.h"
 
 TableSpec group_table(Context& ctx) {
   TableSpec t;
@@ -15,7 +15,7 @@ TableSpec group_table(Context& ctx) {
   t.window.painted = {
       {4, 3, 18, 27, 0x70},  // the list
   };
-  t.window.texts = double_frame(22, 31, 0x60, {{3, Join::double_line}});
+  t.window.texts = double_box(22, 31, 0x60, {{3, Join::double_line}});
   t.window.texts.push_back({2, 13, "GROUPS"});
 
   t.sentinel_row = 2;

@@ -4,29 +4,7 @@
 
 #include "frame/context.h"
 #include "base/keys.h"
-
-std::string format_binding(const Binding& var, Format format) {
-  switch (format.kind) {
-    case FormatKind::text:
-      if (auto* t = std::get_if<TextRef>(&var)) return format_text(std::string_view(t->data, t->width), format.width);
-      break;
-    case FormatKind::num4:
-      if (auto* v = std::get_if<std::int16_t*>(&var)) return format_num4(**v);
-      break;
-    case FormatKind::date8:
-      if (auto* v = std::get_if<Date*>(&var)) return format_date8(**v);
-      break;
-    case FormatKind::dec12:
-    case FormatKind::dec13:
-    case FormatKind::dec14:
-    case FormatKind::dec15:
-      if (auto* v = std::get_if<double*>(&var)) return format_decimal(**v, format.width);
-      break;
-    case FormatKind::none:
-      break;
-  }
-  return std::string(static_cast<std::size_t>(format.width), ' ');
-}
+#include "base/text.h"
 
 namespace {
 
@@ -167,9 +145,7 @@ bool TableRun::update_locator(int key) {
   window_.write(spec_.locator_row, spec_.locator_col, text);
   window_.show_cursor(spec_.locator_row, spec_.locator_col + locator_length_);
 
-  std::string_view typed = text;
-  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
-  spec_.locator_target(ctx_, typed);
+  spec_.locator_target(ctx_, trim_right(text));
 
   if (locator_key(ctx_.screen.peek_key())) return false;
   if (locator_length_ > 0) page_.locate();
@@ -240,7 +216,7 @@ bool TableRun::call_form(std::int16_t request) {
 void TableRun::show(int row) {
   const int window_row = spec_.list_row + row - 1;
   for (const TableColumn& c : spec_.columns) {
-    window_.write(window_row, c.col, format_binding(c.var, c.format));
+    window_.write(window_row, c.col, format_field(c.var, c.format));
   }
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "data/keyed_file.h"
+#include "screen/field_ref.h"
 #include "screen/format.h"
 #include "screen/window.h"
 #include "tables/table_page.h"
@@ -36,7 +37,7 @@ struct Context;
 /// display format, in the colour already there.
 struct TableColumn {
   int col;
-  Binding var;
+  FieldRef var;
   Format format;
 };
 
@@ -68,6 +69,3 @@ struct TableSpec {
 /// the call; 0 after a look-up pick (the record in the buffer); as the form
 /// left it when the file stayed empty after the automatic add.
 void run_table(Context& ctx, const TableSpec& spec);
-
-/// A field's value in a display format, as code page 437 text.
-std::string format_binding(const Binding& var, Format format);

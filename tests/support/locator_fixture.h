@@ -10,7 +10,7 @@
 
 #include "frame/context.h"
 #include "screen/format.h"
-#include "screen/frame.h"
+#include "screen/double_box.h"
 #include "tables/scrolling_table.h"
 
 inline TableSpec item_locator_table(Context& ctx, std::function<void(Context&)> form) {
@@ -20,7 +20,7 @@ inline TableSpec item_locator_table(Context& ctx, std::function<void(Context&)> 
   t.form = std::move(form);
   t.window = {.rows = 23, .cols = 65, .attr = 0x3c};
   t.window.painted = {{5, 3, 18, 63, 0x70}, {5, 64, 18, 1, 0x3e}};
-  t.window.texts = double_frame(23, 65, 0x30, {{4, Join::double_line}});
+  t.window.texts = double_box(23, 65, 0x30, {{4, Join::double_line}});
   t.window.texts.push_back({2, 27, "COST ITEMS"});
   t.window.painted.push_back({2, 4, 1, 7, 0x07});  // the locator box
   t.sentinel_row = 2;
@@ -46,7 +46,7 @@ inline TableSpec entry_locator_table(Context& ctx, std::function<void(Context&)>
   t.form = std::move(form);
   t.window = {.rows = 23, .cols = 67, .attr = 0x4e};
   t.window.painted = {{5, 3, 18, 63, 0x70}, {2, 4, 1, 4, 0x07}};
-  t.window.texts = double_frame(23, 67, 0x40, {{4, Join::double_line}});
+  t.window.texts = double_box(23, 67, 0x40, {{4, Join::double_line}});
   t.window.texts.push_back({2, 28, "TRANSACTIONS"});
   t.sentinel_row = 2;
   t.sentinel_col = 8;

@@ -1,14 +1,14 @@
-#include "screen/frame.h"
+#include "screen/double_box.h"
 
 #include <string>
 
-std::vector<TextItem> double_frame(int rows, int cols, Attr attr, const std::vector<FrameJoin>& joins) {
+std::vector<TextItem> double_box(int rows, int cols, Attr attr, const std::vector<BoxJoin>& joins) {
   std::vector<TextItem> items;
   const int inner = cols - 2;
   items.push_back({1, 1, "╔" + repeat("═", inner) + "╗", attr});
   for (int row = 2; row < rows; ++row) {
     bool joined = false;
-    for (const FrameJoin& j : joins) {
+    for (const BoxJoin& j : joins) {
       if (j.row != row) continue;
       joined = true;
       if (j.kind == Join::double_line) {

@@ -1,10 +1,8 @@
-#include "screen/field_text.h"
+#include "screen/field_ref.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
-#include <variant>
 #include <type_traits>
 
 namespace {
@@ -51,37 +49,60 @@ double typed_number(const Format& format, std::string_view text) {
 
 }  // namespace
 
-std::string field_text(const Binding& var, const Format& format) {
+bool FieldRef::blank() const {
+  return std::visit(
+      [](auto v) {
+        using T = decltype(v);
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return false;
+        } else if constexpr (std::is_same_v<T, TextSpan>) {
+          return all_blank(std::string_view(v.data, static_cast<std::size_t>(v.width)));
+        } else {
+          return *v == 0;
+        }
+      },
+      value_);
+}
+
+std::string format_field(const FieldRef& ref, Format format) {
   if (format.kind == FormatKind::none || format.width <= 0) return "";
   return std::visit(
       [&](auto v) -> std::string {
         using T = decltype(v);
         if constexpr (std::is_same_v<T, std::monostate>) {
           return std::string(static_cast<std::size_t>(format.width), ' ');
-        } else if constexpr (std::is_same_v<T, TextRef>) {
+        } else if constexpr (std::is_same_v<T, FieldRef::TextSpan>) {
           return format_text(std::string_view(v.data, static_cast<std::size_t>(v.width)), format.width);
         } else {
           return number_text(static_cast<double>(*v), format);
         }
       },
-      var);
+      ref.value());
 }
 
-void store_field_text(const Binding& var, const Format& format, std::string_view text) {
+void store_field(const FieldRef& ref, Format format, std::string_view text) {
+  if (!ref.writable()) return;
+  // A writable reference was made from a variable that is not const, so
+  // writing through it is writing that variable.
   std::visit(
       [&](auto v) {
         using T = decltype(v);
         if constexpr (std::is_same_v<T, std::monostate>) {
           return;
-        } else if constexpr (std::is_same_v<T, TextRef>) {
+        } else if constexpr (std::is_same_v<T, FieldRef::TextSpan>) {
+          char* data = const_cast<char*>(v.data);
           const std::size_t n = std::min(text.size(), static_cast<std::size_t>(v.width));
-          std::fill_n(v.data, v.width, ' ');
-          std::copy_n(text.begin(), n, v.data);
-        } else if constexpr (std::is_same_v<T, double*>) {
-          *v = typed_number(format, text);
+          std::fill_n(data, v.width, ' ');
+          std::copy_n(text.begin(), n, data);
         } else {
-          *v = to_whole<std::remove_pointer_t<T>>(typed_number(format, text));
+          using Var = std::remove_const_t<std::remove_pointer_t<T>>;
+          Var* var = const_cast<Var*>(v);
+          if constexpr (std::is_same_v<Var, double>) {
+            *var = typed_number(format, text);
+          } else {
+            *var = to_whole<Var>(typed_number(format, text));
+          }
         }
       },
-      var);
+      ref.value());
 }

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/keys.h"
+#include "support/headless.h"
+#include "screen/screen.h"
+
+namespace {
+
+// The stop box for "DISK FULL": 7 rows by 52 columns centred on the screen,
+// white on red, a double-line box with the title in its top line and each
+// text line centred with a blank line around it.
+TEST(ScreenBox, StopBoxIsACentredDoubleLineBox) {
+  ScriptedKeyboard keys;
+  HeadlessDisplay display;
+  Screen screen{keys, display};
+  constexpr int top = 10, left = 15, rows = 7, cols = 52;
+  constexpr Attr box = on(white, red);
+  bool seen = false;
+  keys.add({std::function<void()>([&] {
+              const auto row = [&](int r) { return screen.text(top + r - 1, left, cols); };
+              EXPECT_EQ(row(1), "\xC9" + std::string(18, '\xCD') + " Program Stop " +
+                                    std::string(18, '\xCD') + "\xBB");
+              EXPECT_EQ(row(2), "\xBA" + std::string(50, ' ') + "\xBA");
+              EXPECT_EQ(row(3),
+                        "\xBA" + std::string(19, ' ') + "'DISK FULL'" + std::string(20, ' ') + "\xBA");
+              EXPECT_EQ(row(5), "\xBA   Press Esc to quit program, Enter to continue   \xBA");
+              EXPECT_EQ(row(6), row(2));
+              EXPECT_EQ(row(7), "\xC8" + std::string(50, '\xCD') + "\xBC");
+              for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c)
+                  ASSERT_EQ(screen.at(top + r, left + c).attr, box) << r << "," << c;
+              EXPECT_EQ(screen.text(top - 1, left, cols), std::string(cols, ' '));
+              seen = true;
+            }),
+            key::Enter});
+  screen.stop("DISK FULL");
+  EXPECT_TRUE(seen);
+}
+
+}  // namespace
