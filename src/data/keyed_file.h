@@ -129,11 +129,11 @@ class WriteBatch {
   WriteBatch(const WriteBatch&) = delete;
   WriteBatch& operator=(const WriteBatch&) = delete;
 
-  /// Commits every write of the batch as one. False when that failed (the
-  /// failure goes to the engine's failure handler first, as for any write),
-  /// when a failure has already rolled the batch back, or when the guard
-  /// holds no batch. After a failure the batch's writes stay refused until
-  /// the guard goes.
+  /// Commits every write of the batch as one. False, with nothing of the
+  /// batch in the files, when the commit failed (the failure goes to the
+  /// engine's failure handler first, as for any write), when a failure had
+  /// rolled the batch back already (its later writes were refused, so none
+  /// of them committed on its own), or when the guard holds no batch.
   bool commit() {
     if (!held_) return false;
     if (!engine_.commit_batch()) return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/program_end.h"
 #include "data/test_files.h"
 #include "support/failing_vfs.h"
 #include "support/lock_probe.h"
@@ -214,6 +215,97 @@ TEST(KeyedFileDiskFailure, WritesOfABatchLostToAFailureNeverCommitAlone) {
   f.t.NTRY = 1;
   f.trans.get(QVT::QVTRN);
   EXPECT_EQ(f.t.AMT, 1.5);
+}
+
+
+// A batch like posting's, held by its guard, over two files.
+void setup_for_batch(Files& f) {
+  ASSERT_NO_FATAL_FAILURE(f.open_all());
+  add_group(f, "Fuel");
+  add_group(f, "Tools");
+  add_trans(f, 1, "R1");
+  add_trans(f, 2, "R2");
+}
+
+void batch_writes(Files& f) {
+  f.g.DESC = "Tools";
+  f.groups.get(QVG::QVGRP);
+  f.g.UNIT = "HR";
+  f.groups.put();
+  f.t.NTRY = 1;
+  f.trans.get(QVT::QVTRN);
+  f.trans.erase();
+  add_group(f, "Paint");
+  f.trans.clear();
+  f.t.NTRY = 3;
+  f.trans.add();
+}
+
+// For every write the batch's operations make before its commit, in turn:
+// make it fail. With the program's handler the halt's ProgramEnd unwinds
+// through the guard; without one the batch's later writes are refused and
+// its commit too. Either way a reopen finds the files whole and nothing of
+// the batch in them, and once the guard is gone writes go on.
+TEST(KeyedFileDiskFailure, AFailureInsideAWriteBatchRollsItAllBack) {
+  FailingVfs::install();
+  int writes = 0;
+  {
+    TempDir dir;
+    Files f(dir.path(), FailingVfs::name);
+    ASSERT_NO_FATAL_FAILURE(setup_for_batch(f));
+    WriteBatch batch(f.engine);
+    const int before = FailingVfs::writes();
+    batch_writes(f);
+    writes = FailingVfs::writes() - before;
+  }
+  ASSERT_GT(writes, 0);
+  for (bool halts : {true, false}) {
+    for (int n = 1; n <= writes; ++n) {
+      SCOPED_TRACE(::testing::Message() << (halts ? "halting" : "no handler") << ", write " << n << " fails");
+      TempDir dir;
+      {
+        Files f(dir.path(), FailingVfs::name);
+        ASSERT_NO_FATAL_FAILURE(setup_for_batch(f));
+        int code = 0;
+        if (halts) {
+          f.engine.on_disk_failure([&](int c, const std::string& text) {
+            code = c;
+            throw ProgramEnd{1, text};
+          });
+        }
+        bool halted = false;
+        FailingVfs::fail_write(n);
+        try {
+          WriteBatch batch(f.engine);
+          ASSERT_TRUE(batch.held());
+          batch_writes(f);
+          EXPECT_EQ(f.trans.error_code(), file_error::disk_failure);  // refused, or the failure itself
+          EXPECT_FALSE(batch.commit());
+        } catch (const ProgramEnd&) {
+          halted = true;
+        }
+        EXPECT_TRUE(FailingVfs::fired());
+        FailingVfs::disarm();
+        EXPECT_EQ(halted, halts);
+        if (halts) {
+          EXPECT_EQ(code, file_error::disk_failure);
+        }
+        EXPECT_FALSE(f.engine.in_batch());
+        EXPECT_EQ(f.groups.records(), 2);
+        EXPECT_EQ(f.trans.records(), 2);
+        add_group(f, "Glue");
+        EXPECT_EQ(f.groups.error_code(), 0) << f.groups.error();
+      }
+      Files f(dir.path());
+      ASSERT_NO_FATAL_FAILURE(f.open_all());
+      for (const char* name : {"QVGROUP.DAT", "QVTRANS.DAT"}) EXPECT_EQ(integrity(dir.file(name)), "ok") << name;
+      EXPECT_EQ(groups(f), (std::vector<std::string>{"Fuel", "Glue", "Tools"}));
+      EXPECT_EQ(entries(f, QVT::QVTRN), (std::vector<int>{1, 2}));
+      f.g.DESC = "Tools";
+      f.groups.get(QVG::QVGRP);
+      EXPECT_EQ(f.g.UNIT, "EA");
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/program_end.h"
 #include "data/test_files.h"
 
 namespace {
@@ -155,6 +156,87 @@ TEST_F(KeyedFileTest, BatchCommitsAllFilesOrNone) {
   ASSERT_NO_FATAL_FAILURE(again.open_all());
   EXPECT_EQ(groups(again), (std::vector<std::string>{"Fuel", "Tools"}));
   EXPECT_EQ(entries(again, QVT::QVTRN), std::vector<int>{7});
+}
+
+
+// ---------------------------------------------------------------------------
+// The batch guard
+
+TEST_F(KeyedFileTest, AWriteBatchCommitsItsWritesOnRequest) {
+  add_group(f, "Fuel");
+  {
+    WriteBatch batch(f.engine);
+    ASSERT_TRUE(batch.held());
+    EXPECT_TRUE(f.engine.in_batch());
+    add_group(f, "Tools");
+    add_trans(f, 7);
+    f.g.DESC = "Fuel";
+    f.groups.get(QVG::QVGRP);
+    f.groups.erase();
+    EXPECT_TRUE(batch.commit());
+    EXPECT_FALSE(f.engine.in_batch());
+    EXPECT_FALSE(batch.commit());  // a batch commits once
+  }
+  Files again(dir.path());
+  ASSERT_NO_FATAL_FAILURE(again.open_all());
+  EXPECT_EQ(groups(again), std::vector<std::string>{"Tools"});
+  EXPECT_EQ(entries(again, QVT::QVTRN), std::vector<int>{7});
+}
+
+// However the guard's scope ends without a commit, nothing of the batch is
+// left: not in the files, not in the record counts.
+TEST_F(KeyedFileTest, AWriteBatchLeftWithoutACommitLeavesNothing) {
+  add_group(f, "Fuel");
+  add_trans(f, 1);
+  struct Case {
+    const char* what;
+    bool throws;
+  };
+  for (const Case& c : {Case{"the scope ends", false}, Case{"a ProgramEnd passes through", true}}) {
+    SCOPED_TRACE(c.what);
+    try {
+      WriteBatch batch(f.engine);
+      ASSERT_TRUE(batch.held());
+      add_group(f, "Tools");
+      f.t.NTRY = 1;
+      f.trans.get(QVT::QVTRN);
+      f.t.AMT = 99;
+      f.trans.put();
+      add_trans(f, 2);
+      EXPECT_EQ(f.trans.records(), 2);
+      if (c.throws) throw ProgramEnd{1, "halted"};
+    } catch (const ProgramEnd&) {
+    }
+    EXPECT_FALSE(f.engine.in_batch());
+    EXPECT_EQ(f.groups.records(), 1);
+    EXPECT_EQ(f.trans.records(), 1);
+  }
+  Files again(dir.path());
+  ASSERT_NO_FATAL_FAILURE(again.open_all());
+  EXPECT_EQ(groups(again), std::vector<std::string>{"Fuel"});
+  EXPECT_EQ(entries(again, QVT::QVTRN), std::vector<int>{1});
+  again.t.NTRY = 1;
+  again.trans.get(QVT::QVTRN);
+  EXPECT_EQ(again.t.AMT, 1.5);
+}
+
+// Batches do not nest: a guard made inside a batch holds nothing, and its
+// end leaves the batch around it alone.
+TEST_F(KeyedFileTest, AWriteBatchInsideABatchHoldsNothing) {
+  WriteBatch outer(f.engine);
+  ASSERT_TRUE(outer.held());
+  add_group(f, "Fuel");
+  {
+    WriteBatch inner(f.engine);
+    EXPECT_FALSE(inner.held());
+    add_group(f, "Tools");
+    EXPECT_FALSE(inner.commit());
+  }
+  EXPECT_TRUE(f.engine.in_batch());
+  EXPECT_TRUE(outer.commit());
+  Files again(dir.path());
+  ASSERT_NO_FATAL_FAILURE(again.open_all());
+  EXPECT_EQ(groups(again), (std::vector<std::string>{"Fuel", "Tools"}));
 }
 
 }  // namespace
