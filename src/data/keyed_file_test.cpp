@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,144 @@ TEST_F(KeyedFileTest, RestoreGivesBackASavedPosition) {
       f.trans.next();
       EXPECT_EQ(f.t.NTRY, backward ? c.back : c.next) << c.what << (backward ? ", skip -1" : "");
     }
+  }
+}
+
+// A position carries its key: restored after a set of another key, the
+// reads follow the key it was taken in.
+TEST_F(KeyedFileTest, RestorePutsBackTheKeyOfThePosition) {
+  ASSERT_NO_FATAL_FAILURE(add_trans(f, 1, "C"));
+  ASSERT_NO_FATAL_FAILURE(add_trans(f, 2, "A"));
+  ASSERT_NO_FATAL_FAILURE(add_trans(f, 3, "B"));
+  f.trans.set(QVT::QVTRNRF);
+  f.trans.next();
+  ASSERT_EQ(f.t.NTRY, 2);  // "A"
+  const KeyedFile::Position saved = f.trans.position();
+  f.trans.set(QVT::QVTRN);
+  f.trans.next();
+  f.trans.restore(saved);
+  EXPECT_EQ(f.trans.error_code(), 0);
+  EXPECT_EQ(f.trans.pointer(), 2);
+  f.trans.next();
+  EXPECT_EQ(f.t.NTRY, 3);  // "B" after "A"
+}
+
+// Only the file that made a position can have it back. Any other position is
+// refused and changes nothing: the file reads on from where it was, and
+// pointer() still names its own record for put() and erase().
+TEST_F(KeyedFileTest, RestoreRefusesAPositionOfAnotherFile) {
+  for (const char* name : {"Fuel", "Paint", "Tools"}) add_group(f, name);
+  TempDir elsewhere;
+  std::optional<Files> other(std::in_place, elsewhere.path());
+  ASSERT_NO_FATAL_FAILURE(other->open_all());
+  for (const char* name : {"A", "B", "C"}) add_group(*other, name);
+  struct Case {
+    const char* what;
+    std::function<KeyedFile::Position()> take;
+  };
+  const Case cases[] = {
+      {"of no file", [] { return KeyedFile::Position(); }},
+      {"of the same file in another directory",
+       [&] {
+         other->groups.set(QVG::QVGRP);
+         other->groups.next();  // record 1, which is Fuel here
+         return other->groups.position();
+       }},
+      {"of a file of another layout, on its second key",
+       [&] {
+         f.trans.set(QVT::QVTRNRF);
+         return f.trans.position();
+       }},
+      // Made again in the same place, the new file may sit where the old one
+      // did: it is another file all the same.
+      {"of a file that has gone",
+       [&] {
+         other->groups.set(QVG::QVGRP);
+         other->groups.skip(2);
+         KeyedFile::Position p = other->groups.position();
+         other.emplace(elsewhere.path());
+         other->open_all();
+         return p;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const KeyedFile::Position foreign = c.take();
+    f.g.DESC = "Paint";
+    f.groups.get(QVG::QVGRP);
+    const RecordNumber paint = f.groups.pointer();
+    f.groups.restore(foreign);
+    EXPECT_EQ(f.groups.error_code(), file_error::bad_position);
+    EXPECT_EQ(f.groups.error().substr(0, 25), "POSITION NOT OF THIS FILE");
+    EXPECT_EQ(f.groups.pointer(), paint);
+    f.groups.next();
+    EXPECT_EQ(f.g.DESC.trimmed(), "Tools");
+  }
+  // The file that has gone, again: its successor refuses it too.
+  other->groups.set(QVG::QVGRP);
+  const KeyedFile::Position before = other->groups.position();
+  other.emplace(elsewhere.path());
+  ASSERT_NO_FATAL_FAILURE(other->open_all());
+  other->groups.restore(before);
+  EXPECT_EQ(other->groups.error_code(), file_error::bad_position);
+}
+
+// A rolled-back batch gives back the record numbers of its adds, and a later
+// add may be given one of them: a position that names a record read or
+// written inside a batch is refused once a batch has been rolled back, while
+// one that names a committed record still comes back.
+TEST_F(KeyedFileTest, RestoreRefusesARecordNumberThatARollbackGaveBack) {
+  add_group(f, "Fuel");
+  add_group(f, "Tools");
+  struct Case {
+    const char* what;
+    bool refused;
+    std::function<KeyedFile::Position()> take;  // ends with the batch rolled back
+  };
+  const Case cases[] = {
+      {"taken on a record the batch added", true,
+       [&] {
+         WriteBatch batch(f.engine);
+         add_group(f, "Paint");
+         return f.groups.position();
+       }},
+      {"taken after the rollback, on the number it gave back", true,
+       [&] {
+         { WriteBatch batch(f.engine); add_group(f, "Paint"); }
+         return f.groups.position();
+       }},
+      {"taken inside the batch on a committed record", false,
+       [&] {
+         f.g.DESC = "Fuel";
+         f.groups.get(QVG::QVGRP);
+         WriteBatch batch(f.engine);
+         KeyedFile::Position p = f.groups.position();
+         add_group(f, "Paint");
+         return p;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const KeyedFile::Position saved = c.take();
+    add_group(f, "Glue");  // given the number the rollback gave back
+    ASSERT_EQ(f.groups.error_code(), 0);
+    f.g.DESC = "Tools";
+    f.groups.get(QVG::QVGRP);
+    const RecordNumber tools = f.groups.pointer();
+    f.groups.restore(saved);
+    if (c.refused) {
+      EXPECT_EQ(f.groups.error_code(), file_error::bad_position);
+      EXPECT_EQ(f.groups.pointer(), tools);
+    } else {
+      EXPECT_EQ(f.groups.error_code(), 0);
+      EXPECT_EQ(f.groups.pointer(), 1);  // Fuel
+      f.groups.next();
+      EXPECT_EQ(f.g.DESC.trimmed(), "Glue");
+    }
+    f.g.DESC = "Glue";
+    f.groups.get(QVG::QVGRP);
+    f.groups.erase();
+    ASSERT_EQ(f.groups.error_code(), 0);
   }
 }
 
