@@ -59,7 +59,7 @@ sqlite3_stmt* KeyedFile::Impl::statement(const StatementId& id) {
 
 void KeyedFile::Impl::set_pointer(RecordNumber n) {
   ptr = n;
-  ptr_in_batch = n != 0 && engine.in_batch();
+  ptr_in_batch = n != 0 && engine.impl_->batch;
   ptr_rollbacks = engine.impl_->rollbacks;
 }
 

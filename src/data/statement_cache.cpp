@@ -18,34 +18,16 @@ void StatementCache::open(sqlite3* db, std::string table) {
 
 void StatementCache::clear() { slots_.clear(); }
 
-std::size_t StatementCache::slot(const StatementId& id) const {
-  const std::size_t key = kFileKinds + static_cast<std::size_t>(id.key) * kPerKey;
-  switch (id.kind) {
-    case StatementKind::get_by_number: return 0;
-    case StatementKind::insert: return 1;
-    case StatementKind::set_duplicate_keys: return 2;
-    case StatementKind::rewrite: return 3;
-    case StatementKind::get_by_key: return key;
-    case StatementKind::erase: return key + 1;
-    case StatementKind::seek:
-      return key + 2 + (static_cast<std::size_t>(id.where) * 2 + (id.descending ? 1 : 0)) * 2 + (id.full ? 1 : 0);
+sqlite3_stmt* StatementCache::prepare(Stmt& slot, const StatementId& id, int* rc) {
+  sqlite3_stmt* made = nullptr;
+  const std::string text = sql(id);
+  *rc = sqlite3_prepare_v3(db_, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &made, nullptr);
+  if (*rc != SQLITE_OK) {
+    sqlite3_finalize(made);
+    return nullptr;
   }
-  return 0;
-}
-
-sqlite3_stmt* StatementCache::get(const StatementId& id, int* rc) {
-  Stmt& s = slots_[slot(id)];
-  if (!s.get()) {
-    sqlite3_stmt* made = nullptr;
-    const std::string text = sql(id);
-    *rc = sqlite3_prepare_v3(db_, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &made, nullptr);
-    if (*rc != SQLITE_OK) {
-      sqlite3_finalize(made);
-      return nullptr;
-    }
-    s = Stmt(made);
-  }
-  return s.get();
+  slot = Stmt(made);
+  return made;
 }
 
 std::string StatementCache::all_columns() const {

@@ -61,15 +61,33 @@ class StatementCache {
   void clear();
 
   /// The statement, prepared on first use; nullptr with `*rc` set when
-  /// SQLite refuses to prepare it.
-  sqlite3_stmt* get(const StatementId& id, int* rc);
+  /// SQLite refuses to prepare it. (Every read asks for one: the lookup is
+  /// inline.)
+  sqlite3_stmt* get(const StatementId& id, int* rc) {
+    Stmt& s = slots_[slot(id)];
+    return s.get() ? s.get() : prepare(s, id, rc);
+  }
 
  private:
   static constexpr std::size_t kFileKinds = 4;  // get_by_number .. rewrite
   static constexpr std::size_t kSeekForms = 4 * 2 * 2;  // where x descending x full
   static constexpr std::size_t kPerKey = 2 + kSeekForms;  // get_by_key, erase, the seeks
 
-  std::size_t slot(const StatementId& id) const;
+  std::size_t slot(const StatementId& id) const {
+    const std::size_t key = kFileKinds + static_cast<std::size_t>(id.key) * kPerKey;
+    switch (id.kind) {
+      case StatementKind::get_by_number: return 0;
+      case StatementKind::insert: return 1;
+      case StatementKind::set_duplicate_keys: return 2;
+      case StatementKind::rewrite: return 3;
+      case StatementKind::get_by_key: return key;
+      case StatementKind::erase: return key + 1;
+      case StatementKind::seek:
+        return key + 2 + (static_cast<std::size_t>(id.where) * 2 + (id.descending ? 1 : 0)) * 2 + (id.full ? 1 : 0);
+    }
+    return 0;
+  }
+  sqlite3_stmt* prepare(Stmt& slot, const StatementId& id, int* rc);
   std::string sql(const StatementId& id) const;
   std::string all_columns() const;
 
