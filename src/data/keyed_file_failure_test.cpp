@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/program_end.h"
-#include "data/test_files.h"
+#include "support/keyed_file_fixture.h"
 #include "support/failing_vfs.h"
 #include "support/lock_probe.h"
 #include "support/temp_dir.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data/test_files.h"
+#include "support/keyed_file_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {

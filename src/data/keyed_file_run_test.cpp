@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/test_files.h"
+#include "support/keyed_file_fixture.h"
 #include "support/lock_probe.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/program_end.h"
-#include "data/test_files.h"
+#include "support/keyed_file_fixture.h"
 
 namespace {
 
