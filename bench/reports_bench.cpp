@@ -1,16 +1,31 @@
-// Speed and memory of the seven reports. Each report makes one pass over its
-// file in key order and holds only the current record, its saved key and its
-// totals, so its peak memory must not grow with the file. For two file sizes
-// each report runs three times in a child process of its own, printing to a
-// file; the median wall time and the child's peak resident memory are shown,
-// beside the time the sqlite3 shell takes to write the same records in the
-// same order to a file.
+// Speed and memory of the seven reports, against the floor of reading their
+// files.
+//
+// Each report makes one pass over its file in key order and holds only the
+// current record, its saved key and its totals, so its peak memory must not
+// grow with the file. Its floor is what reading the same rows costs at the
+// least: one SQLite statement stepped over the report's own columns in the
+// report's own key order, each column of each row read, on a connection set
+// up as the engine sets up its own (no memory map, SQLite's own page cache),
+// and nothing printed.
+//
+// Every size is built twice: once with the records added in key order, so
+// that the rows lie in the file in that order, and once added in a random
+// order, so that the key order means a page read from anywhere in the file
+// for nearly every row. For each file each report and its floor run in turn,
+// each in a child process of its own, kRuns times; the figures are medians,
+// the noise is the spread of the report's runs and of the floor's ((max -
+// min) / median). A run
+// is timed inside its child from the start of the report (the files are
+// open, as in the program) to its end, the print file flushed to the disk
+// included; the floor's from opening the file to its last row.
 //
 //   reports_bench [small large]   (default 100000 1000000)
 //
 // The transaction file holds at most 65,536 records (the entry number is a
 // 16-bit key), so the two transaction reports run over min(n, 65,536).
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,9 +34,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "frame/context.h"
 #include "platform/file_printer.h"
 #include "reports/reports.h"
@@ -33,7 +51,8 @@ namespace {
 using Wall = std::chrono::steady_clock;
 constexpr long kMaxTransactions = 65536;
 constexpr int kGroupsOfItems = 100;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
+constexpr const char* kReportGroup = "Group 42";
 
 std::string numbered(const char* format, long i) {
   char buf[48];
@@ -41,17 +60,23 @@ std::string numbered(const char* format, long i) {
   return buf;
 }
 
+// The order records are added in: 0 .. n-1 (their key order), or shuffled.
+std::vector<long> adding_order(long n, bool random) {
+  std::vector<long> order(static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), 0L);
+  if (random) std::shuffle(order.begin(), order.end(), std::mt19937_64(20261220));
+  return order;
+}
+
 template <class Fill>
-bool build(Engine& engine, KeyedFile& file, long n, Fill fill) {
+bool build(Engine& engine, KeyedFile& file, long n, bool random, Fill fill) {
   file.create();
   if (file.error_code() != 0) {
     std::fprintf(stderr, "create %s: %s\n", std::string(file.name()).c_str(), std::string(file.error()).c_str());
     return false;
   }
   engine.begin_batch();
-  for (long i = 0; i < n; ++i) {
-    // Scattered, so that no key is filled in sequence.
-    const long k = (i * 7919) % n;
+  for (long k : adding_order(n, random)) {
     file.clear();
     fill(k);
     file.add();
@@ -63,7 +88,8 @@ bool build(Engine& engine, KeyedFile& file, long n, Fill fill) {
   return engine.commit_batch();
 }
 
-bool build_files(const std::string& dir, long n) {
+// Record k is the kth in the order of each file's first key.
+bool build_files(const std::string& dir, long n, bool random) {
   Engine engine(dir);
   QVM m;
   QVT t;
@@ -71,7 +97,7 @@ bool build_files(const std::string& dir, long n) {
   DataFile<QVM> items(engine, m);
   DataFile<QVT> transactions(engine, t);
   DataFile<QVG> groups(engine, g);
-  return build(engine, items, n,
+  return build(engine, items, n, random,
                [&](long k) {
                  m.NUM = numbered("N%06ld", k);
                  m.DESC = numbered("Cost item %ld", k);
@@ -83,7 +109,7 @@ bool build_files(const std::string& dir, long n) {
                  m.TDQTY = static_cast<double>(k % 89);
                  m.TDAMT = (k % 777) * 3.5;
                }) &&
-         build(engine, transactions, std::min(n, kMaxTransactions),
+         build(engine, transactions, std::min(n, kMaxTransactions), random,
                [&](long k) {
                  t.NTRY = static_cast<std::int16_t>(k - 32768);
                  t.DAT = 82000 + static_cast<Date>(k % 500);
@@ -94,7 +120,7 @@ bool build_files(const std::string& dir, long n) {
                  t.QTY = static_cast<double>(k % 13);
                  t.AMT = (k % 1000) * 0.75;
                }) &&
-         build(engine, groups, n, [&](long k) {
+         build(engine, groups, n, random, [&](long k) {
            g.DESC = numbered("Group %08ld", k);
            g.UNIT = "EA";
          });
@@ -103,16 +129,43 @@ bool build_files(const std::string& dir, long n) {
 struct Run {
   double seconds;
   long peak_kb;
-  long bytes;
 };
 
-// One run of `report` in a child process over the files in `dir`.
-Run run_report(const std::string& dir, void (*report)(Context&)) {
-  const std::string out = dir + "/print.out";
-  std::remove(out.c_str());
-  const auto t0 = Wall::now();
+// Runs `work` in a child process; the child hands back the seconds it timed.
+template <class Work>
+Run in_child(Work work) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) std::exit(1);
+  std::fflush(stdout);
   pid_t child = fork();
   if (child == 0) {
+    close(pipe_fds[0]);
+    const double seconds = work();
+    const bool sent = write(pipe_fds[1], &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);
+    _exit(sent && seconds >= 0 ? 0 : 1);
+  }
+  close(pipe_fds[1]);
+  double seconds = -1;
+  const bool got = read(pipe_fds[0], &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);
+  close(pipe_fds[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "a run failed\n");
+    std::exit(1);
+  }
+  return {seconds, usage.ru_maxrss};
+}
+
+double since(Wall::time_point t0) { return std::chrono::duration<double>(Wall::now() - t0).count(); }
+
+// One run of `report` over the files in `dir`, printing to a file; no report
+// opens the files only.
+Run run_report(const std::string& dir, void (*report)(Context&), long* printed) {
+  const std::string out = dir + "/print.out";
+  std::remove(out.c_str());
+  const Run run = in_child([&] {
     Engine engine(dir);
     ScriptedKeyboard keys;
     HeadlessDisplay display;
@@ -122,35 +175,59 @@ Run run_report(const std::string& dir, void (*report)(Context&)) {
     ctx.QVMASTER.open();
     ctx.QVTRANS.open();
     ctx.QVGROUP.open();
-    ctx.REPORT_GROUP = "Group 42";
+    ctx.REPORT_GROUP = kReportGroup;
+    const auto t0 = Wall::now();
     if (report) report(ctx);
-    _exit(0);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  const double seconds = std::chrono::duration<double>(Wall::now() - t0).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "report run failed\n");
-    std::exit(1);
-  }
-  FILE* f = std::fopen(out.c_str(), "rb");
-  long bytes = 0;
-  if (f) {
+    return since(t0);
+  });
+  if (FILE* f = std::fopen(out.c_str(), "rb")) {
     std::fseek(f, 0, SEEK_END);
-    bytes = std::ftell(f);
+    *printed = std::ftell(f);
     std::fclose(f);
   }
-  return {seconds, usage.ru_maxrss, bytes};
+  return run;
 }
 
-double seconds_of(const std::string& command) {
-  const auto t0 = Wall::now();
-  if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "failed: %s\n", command.c_str());
-    std::exit(1);
-  }
-  return std::chrono::duration<double>(Wall::now() - t0).count();
+// The single group report's rows: the entries of the group key from the
+// group's value (letters folded to capitals, as the key stores them) up to
+// the next value.
+std::string group_range_sql() {
+  std::string from;
+  for (char c : Text<20>(kReportGroup).view()) from += numbered("%02lX", static_cast<unsigned char>(to_upper(c)));
+  return " where key_QVMGRP >= x'" + from + "' and key_QVMGRP < x'" + from + "FF'";
+}
+
+// The floor of a report: its statement stepped to the end, each column read
+// as the type `types` gives it (t text, i integer, r real).
+Run run_floor(const std::string& path, const std::string& sql, const std::string& types) {
+  return in_child([&] {
+    const auto t0 = Wall::now();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) return -1.0;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return -1.0;
+    long bytes = 0;
+    double sum = 0;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      for (int i = 0; i < static_cast<int>(types.size()); ++i) {
+        switch (types[static_cast<std::size_t>(i)]) {
+          case 't': {
+            const unsigned char* text = sqlite3_column_text(s, i);
+            bytes += sqlite3_column_bytes(s, i) + (text ? text[0] : 0);
+            break;
+          }
+          case 'i': bytes += sqlite3_column_int64(s, i); break;
+          default: sum += sqlite3_column_double(s, i); break;
+        }
+      }
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    const double seconds = since(t0);
+    // What was read is used, so that no read can be left out.
+    return rc == SQLITE_DONE && bytes + sum != 0.5 ? seconds : -1.0;
+  });
 }
 
 double median(std::vector<double> v) {
@@ -158,71 +235,78 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+double spread(const std::vector<double>& v) {
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  return (*hi - *lo) / median(v);
+}
+
 struct Subject {
   const char* name;
   void (*run)(Context&);
   const char* file;
-  const char* sql;  // the same records, in the same order
+  std::string sql;    // the report's columns, in its key order
+  const char* types;  // of each column
 };
 
-const Subject kSubjects[] = {
-    {"ENTRYRPT", ENTRYRPT, "QVTRANS.DAT",
-     "select NTRY, DAT, REF, ITMNO, UNIT, ITMDSC, QTY, AMT from QVT order by key_QVTRN"},
-    {"TRNREFRPT", TRNREFRPT, "QVTRANS.DAT",
-     "select REF, NTRY, ITMNO, ITMDSC, UNIT, QTY, AMT from QVT order by key_QVTRNRF"},
-    {"FLITMCOSRPT", FLITMCOSRPT, "QVMASTER.DAT",
-     "select NUM, DAT, DESC, UNIT, PDQTY, TDQTY, PDAMT, TDAMT from QVM order by key_QVMAST"},
-    {"FLGRPRPT", FLGRPRPT, "QVMASTER.DAT",
-     "select GRP, UNIT, PDQTY, PDAMT, TDQTY, TDAMT from QVM order by key_QVMGRP"},
-    {"SGRPRPT", SGRPRPT, "QVMASTER.DAT",
-     "select DAT, NUM, DESC, UNIT, PDQTY, PDAMT, TDQTY, TDAMT from QVM where GRP = 'Group 42' order by key_QVMGRP"},
-    {"MASTLIST", MASTLIST, "QVMASTER.DAT",
-     "select NUM, DESC, UNIT, GRP, DAT, PDQTY, PDAMT, TDQTY, TDAMT from QVM order by key_QVMAST"},
-    {"GRPLIST", GRPLIST, "QVGROUP.DAT", "select DESC, UNIT from QVG order by key_QVGRP"},
-};
+const std::vector<Subject>& subjects() {
+  static const std::vector<Subject> all = {
+      {"ENTRYRPT", ENTRYRPT, "QVTRANS.DAT",
+       "select NTRY, DAT, REF, ITMNO, UNIT, ITMDSC, QTY, AMT from QVT order by key_QVTRN", "iittttrr"},
+      {"TRNREFRPT", TRNREFRPT, "QVTRANS.DAT",
+       "select REF, NTRY, ITMNO, ITMDSC, UNIT, QTY, AMT from QVT order by key_QVTRNRF", "titttrr"},
+      {"FLITMCOSRPT", FLITMCOSRPT, "QVMASTER.DAT",
+       "select NUM, DAT, DESC, UNIT, PDQTY, TDQTY, PDAMT, TDAMT from QVM order by key_QVMAST", "tittrrrr"},
+      {"FLGRPRPT", FLGRPRPT, "QVMASTER.DAT",
+       "select GRP, UNIT, PDQTY, PDAMT, TDQTY, TDAMT from QVM order by key_QVMGRP", "ttrrrr"},
+      {"SGRPRPT", SGRPRPT, "QVMASTER.DAT",
+       "select GRP, DAT, NUM, DESC, UNIT, PDQTY, PDAMT, TDQTY, TDAMT from QVM" + group_range_sql() +
+           " order by key_QVMGRP",
+       "titttrrrr"},
+      {"MASTLIST", MASTLIST, "QVMASTER.DAT",
+       "select NUM, DESC, UNIT, GRP, DAT, PDQTY, PDAMT, TDQTY, TDAMT from QVM order by key_QVMAST", "ttttirrrr"},
+      {"GRPLIST", GRPLIST, "QVGROUP.DAT", "select DESC, UNIT from QVG order by key_QVGRP", "tt"},
+  };
+  return all;
+}
+
+double mb(long kb) { return kb / 1024.0; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<long> sizes = {100'000, 1'000'000};
   if (argc == 3) sizes = {std::atol(argv[1]), std::atol(argv[2])};
-  const bool have_sqlite3 = std::system("command -v sqlite3 >/dev/null 2>&1") == 0;
 
-  std::printf("%-12s %9s %10s %12s %12s %11s %7s\n", "report", "records", "median s", "peak RSS MB",
-              "output MB", "sqlite3 s", "ratio");
+  std::printf("%-12s %9s %9s %9s %6s %8s %8s %8s %8s %9s\n", "report", "records", "report s", "floor s", "ratio",
+              "noise r%", "noise f%", "peak MB", "floor MB", "output MB");
   for (long n : sizes) {
-    TempDir dir;
-    const auto t0 = Wall::now();
-    if (!build_files(dir.path(), n)) return 1;
-    std::fprintf(stderr, "files of %ld records built in %.1f s\n", n,
-                 std::chrono::duration<double>(Wall::now() - t0).count());
-    const Run idle = run_report(dir.path(), nullptr);
-    std::printf("%-12s %9ld %10.3f %12.1f %12s %11s %7s\n", "(no report)", n, idle.seconds, idle.peak_kb / 1024.0,
-                "-", "-", "-");
-    for (const Subject& s : kSubjects) {
-      std::vector<double> times;
-      Run last{};
-      long peak = 0;
-      for (int i = 0; i < kRuns; ++i) {
-        last = run_report(dir.path(), s.run);
-        times.push_back(last.seconds);
-        peak = std::max(peak, last.peak_kb);
+    for (bool random : {false, true}) {
+      TempDir dir;
+      const auto t0 = Wall::now();
+      if (!build_files(dir.path(), n, random)) return 1;
+      std::printf("-- %ld records added in %s (built in %.1f s)\n", n, random ? "random order" : "key order",
+                  since(t0));
+      long printed = 0;
+      const Run idle = run_report(dir.path(), nullptr, &printed);
+      std::printf("%-12s %9ld %9s %9s %6s %8s %8s %8.1f %8s %9s\n", "(no report)", n, "-", "-", "-", "-", "-",
+                  mb(idle.peak_kb), "-", "-");
+      for (const Subject& s : subjects()) {
+        std::vector<double> report_s, floor_s;
+        long peak = 0, floor_peak = 0;
+        for (int i = 0; i < kRuns; ++i) {
+          const Run r = run_report(dir.path(), s.run, &printed);
+          const Run f = run_floor(dir.file(s.file), s.sql, s.types);
+          report_s.push_back(r.seconds);
+          floor_s.push_back(f.seconds);
+          peak = std::max(peak, r.peak_kb);
+          floor_peak = std::max(floor_peak, f.peak_kb);
+        }
+        const long records = std::string(s.file) == "QVTRANS.DAT" ? std::min(n, kMaxTransactions) : n;
+        const double t = median(report_s), f = median(floor_s);
+        std::printf("%-12s %9ld %9.3f %9.3f %6.2f %8.0f %8.0f %8.1f %8.1f %9.1f\n", s.name, records, t, f, t / f,
+                    100 * spread(report_s), 100 * spread(floor_s), mb(peak), mb(floor_peak), printed / 1048576.0);
+        std::fflush(stdout);
       }
-      const long records = std::string(s.file) == "QVTRANS.DAT" ? std::min(n, kMaxTransactions) : n;
-      const double t = median(times);
-      if (have_sqlite3) {
-        std::vector<double> shell;
-        const std::string command = "sqlite3 " + dir.path() + "/" + s.file + " \"" + s.sql + "\" > " + dir.path() +
-                                    "/sqlite.out";
-        for (int i = 0; i < kRuns; ++i) shell.push_back(seconds_of(command));
-        const double q = median(shell);
-        std::printf("%-12s %9ld %10.3f %12.1f %12.1f %11.3f %7.2f\n", s.name, records, t, peak / 1024.0,
-                    last.bytes / 1048576.0, q, t / q);
-      } else {
-        std::printf("%-12s %9ld %10.3f %12.1f %12.1f %11s %7s\n", s.name, records, t, peak / 1024.0,
-                    last.bytes / 1048576.0, "-", "-");
-      }
-      std::fflush(stdout);
     }
   }
   return 0;
