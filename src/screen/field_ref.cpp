@@ -7,23 +7,34 @@
 
 namespace {
 
-std::string number_text(double value, const Format& format) {
+void write_number(double value, const Format& format, char* out) {
   switch (format.kind) {
-    case FormatKind::num4:
-      return format_num4(std::lround(std::clamp(value, -1e9, 1e9)));
+    case FormatKind::num4: {
+      // Through a place of the format's own size, so that a narrower field
+      // is cut, never overrun.
+      char shown[4];
+      write_num4(std::lround(std::clamp(value, -1e9, 1e9)), shown);
+      write_text({shown, sizeof shown}, format.width, out);
+      return;
+    }
     case FormatKind::dec12:
     case FormatKind::dec13:
     case FormatKind::dec14:
     case FormatKind::dec15:
-      return format_decimal(value, format.width);
-    case FormatKind::date8:
-      return format_date8(static_cast<Date>(std::clamp(value, -1e9, 1e9)));
+      write_decimal(value, format.width, out);
+      return;
+    case FormatKind::date8: {
+      char shown[8];
+      write_date8(static_cast<Date>(std::clamp(value, -1e9, 1e9)), shown);
+      write_text({shown, sizeof shown}, format.width, out);
+      return;
+    }
     case FormatKind::text:
-      return format_text(std::to_string(std::lround(std::clamp(value, -1e9, 1e9))), format.width);
+      write_text(std::to_string(std::lround(std::clamp(value, -1e9, 1e9))), format.width, out);
+      return;
     case FormatKind::none:
       break;
   }
-  return "";
 }
 
 // A typed value into a whole-number variable: rounded and kept inside the
@@ -64,20 +75,27 @@ bool FieldRef::blank() const {
       value_);
 }
 
-std::string format_field(const FieldRef& ref, Format format) {
-  if (format.kind == FormatKind::none || format.width <= 0) return "";
-  return std::visit(
-      [&](auto v) -> std::string {
+void write_field(const FieldRef& ref, Format format, char* out) {
+  if (format.kind == FormatKind::none || format.width <= 0) return;
+  std::visit(
+      [&](auto v) {
         using T = decltype(v);
         if constexpr (std::is_same_v<T, std::monostate>) {
-          return std::string(static_cast<std::size_t>(format.width), ' ');
+          std::fill_n(out, format.width, ' ');
         } else if constexpr (std::is_same_v<T, FieldRef::TextSpan>) {
-          return format_text(std::string_view(v.data, static_cast<std::size_t>(v.width)), format.width);
+          write_text(std::string_view(v.data, static_cast<std::size_t>(v.width)), format.width, out);
         } else {
-          return number_text(static_cast<double>(*v), format);
+          write_number(static_cast<double>(*v), format, out);
         }
       },
       ref.value());
+}
+
+std::string format_field(const FieldRef& ref, Format format) {
+  if (format.kind == FormatKind::none || format.width <= 0) return "";
+  std::string out(static_cast<std::size_t>(format.width), ' ');
+  write_field(ref, format, out.data());
+  return out;
 }
 
 void store_field(const FieldRef& ref, Format format, std::string_view text) {

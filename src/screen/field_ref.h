@@ -66,6 +66,9 @@ FieldRef bind(T& variable) {
 /// by their formats (a number in a text format as its whole value); blanks
 /// for no variable; "" for no format.
 std::string format_field(const FieldRef& ref, Format format);
+/// The same written in place: `format.width` characters into `out` (none
+/// for no format).
+void write_field(const FieldRef& ref, Format format, char* out);
 
 /// The text read back into the variable: texts as they are, numbers and
 /// dates through their parsers; a text that is no number or no date stores

@@ -8,6 +8,8 @@
 
 #include "screen/format.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -27,8 +29,7 @@ constexpr int kCenturyPivot = 50;
 
 // The magnitude of a value rounded to hundredths, as decimal digits: the
 // integer digits without leading zeros ("0" at least), then two decimals.
-// Held in place, as formatting runs for every decimal field of every line
-// of a report.
+// The long way, for the values outside the records' range of figures.
 struct Hundredths {
   bool negative = false;  // below zero, also when the magnitude rounded to 0.00
   // Room for the 309 integer digits of the largest double, a carry and the
@@ -68,50 +69,94 @@ constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The figures the records hold: every one from 0.001 to 10^14 is rounded in
+// integers (fast_cents), the others through to_chars (to_hundredths).
+constexpr double kFastLow = 1e-3;
+constexpr double kFastHigh = 1e14;
+
+// The 14 significant digits of `a` (kFastLow <= a < kFastHigh) as a whole
+// number q (10^13 <= q < 10^14) and its decimal exponent (a is about
+// q * 10^(exp - 13)), as "%.13e" writes them: the exact binary value rounded
+// to 14 digits, ties to even. a is m / 2^s exactly, so a * 10^k, its integer
+// part and what remains are exact in 128 bits.
+bool significant_whole(double a, std::uint64_t* digits, int* exp) {
+  const auto bits = std::bit_cast<std::uint64_t>(a);
+  const int biased = static_cast<int>(bits >> 52);  // a > 0: no sign bit
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int s = 1075 - biased;  // a = m / 2^s, 6 <= s <= 62 in the fast range
+  // 10^e <= a < 10^(e+1): floor(binary exponent * log10(2)) is at most one
+  // below it, and the digit count below corrects it.
+  int e = ((biased - 1023) * 78913) >> 18;
+  for (int tries = 0; tries < 3; ++tries) {
+    const int k = 13 - e;
+    if (k < 0 || k > 17) return false;
+    const Wide x = static_cast<Wide>(m) * kPow10[k];  // a * 10^k * 2^s, below 2^113
+    std::uint64_t q = static_cast<std::uint64_t>(x >> s);
+    if (q < kPow10[13]) {
+      --e;
+      continue;
+    }
+    if (q >= kPow10[14]) {
+      ++e;
+      continue;
+    }
+    const Wide rest = x & ((Wide{1} << s) - 1);
+    const Wide half = Wide{1} << (s - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    if (q == kPow10[14]) {
+      q = kPow10[13];
+      ++e;
+    }
+    *digits = q;
+    *exp = e;
+    return true;
+  }
+  return false;
+}
+
+// The magnitude `a` (0 <= a) rounded to hundredths, half away from zero
+// after 14 significant digits, as a whole number of hundredths; false
+// outside the fast range.
+bool fast_cents(double a, std::uint64_t* cents) {
+  // Most figures are whole hundredths: a * 100 is a whole number N below
+  // 10^14 (every amount typed with two decimals is). a then lies within a
+  // unit of its last binary place of N / 100, which 14 digits write
+  // exactly, so the 14 digits are those of N / 100 and round to N.
+  const double scaled = a * 100;
+  if (scaled < 1e14) {
+    const auto whole = static_cast<std::uint64_t>(scaled);
+    if (static_cast<double>(whole) == scaled) {
+      *cents = whole;
+      return true;
+    }
+  }
+  // Below 0.001 the third decimal is 0, whatever the digits after it.
+  if (a < kFastLow) {
+    *cents = 0;
+    return true;
+  }
+  std::uint64_t q = 0;
+  int e = 0;
+  if (a >= kFastHigh || !significant_whole(a, &q, &e)) return false;
+  // The 14 digits end at the place 10^(e - 13): past the hundredths (e < 11)
+  // they are cut there and rounded on the first digit cut off; otherwise
+  // zeros follow them.
+  if (e >= 11) {
+    *cents = q * kPow10[e - 11];
+  } else {
+    const std::uint64_t unit = kPow10[11 - e];
+    *cents = q / unit + (q % unit >= unit / 2 ? 1 : 0);
+  }
+  return true;
+}
+
 // The 14 significant digits of `a` (0 <= a, finite) and its decimal
-// exponent, as "%.13e" writes them: the exact binary value rounded to 14
-// digits, ties to even. Every figure from 0.001 to 10^14 (the range of the
-// records' figures) is worked out in integers: a is m / 2^s exactly, so
-// a * 10^k, its integer part and what remains are exact in 128 bits. Others
-// go through to_chars.
+// exponent, as "%.13e" writes them.
 void significant_digits(double a, char digits[14], int* exp) {
   if (a == 0) {
     std::memset(digits, '0', 14);
     *exp = 0;
     return;
-  }
-  if (a >= 1e-3 && a < 1e14) {
-    int e2 = 0;
-    const double f = std::frexp(a, &e2);  // a = f * 2^e2, 0.5 <= f < 1, -9 <= e2 <= 47
-    const auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));
-    const int s = 53 - e2;  // a = m / 2^s, 6 <= s <= 62
-    // 10^e <= a < 10^(e+1): the estimate from the binary exponent is at
-    // most one off, and the digit count below corrects it.
-    int e = static_cast<int>(std::floor((e2 - 1) * 0.30102999566398120));
-    for (int tries = 0; tries < 3; ++tries) {
-      const int k = 13 - e;
-      if (k < 0 || k > 17) break;
-      const Wide x = static_cast<Wide>(m) * kPow10[k];  // a * 10^k * 2^s, below 2^113
-      std::uint64_t q = static_cast<std::uint64_t>(x >> s);
-      if (q < kPow10[13]) {
-        --e;
-        continue;
-      }
-      if (q >= kPow10[14]) {
-        ++e;
-        continue;
-      }
-      const Wide rest = x & ((Wide{1} << s) - 1);
-      const Wide half = Wide{1} << (s - 1);
-      if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-      if (q == kPow10[14]) {
-        q = kPow10[13];
-        ++e;
-      }
-      for (int i = 12; i >= 0; i -= 2, q /= 100) std::memcpy(digits + i, kPairs + 2 * (q % 100), 2);
-      *exp = e;
-      return;
-    }
   }
   // "d.ddddddddddddde+xx"
   char sci[32];
@@ -123,9 +168,8 @@ void significant_digits(double a, char digits[14], int* exp) {
   *exp = sci[16] == '-' ? -x : x;
 }
 
-// False for NaN and infinities, which have no decimal form.
-bool to_hundredths(double value, Hundredths* out) {
-  if (!std::isfinite(value)) return false;
+// The long way, for any finite value.
+void to_hundredths(double value, Hundredths* out) {
   char digits[14];
   int exp = 0;
   significant_digits(std::fabs(value), digits, &exp);
@@ -166,7 +210,45 @@ bool to_hundredths(double value, Hundredths* out) {
   out->digits = cents + first;
   out->len = n - first;
   out->negative = std::signbit(value) && value != 0;
-  return true;
+}
+
+// A decimal field: the integer digits right-aligned before the point, the
+// two decimals, the sign; asterisks across it when the digits do not fit.
+void lay_out_decimal(std::string_view whole, const char decimals[2], bool negative, int width, char* out) {
+  const std::size_t positions = width > 4 ? static_cast<std::size_t>(width - 4) : 0;
+  if (whole.size() > positions) {
+    std::memset(out, '*', static_cast<std::size_t>(width));
+    return;
+  }
+  char* p = out + (positions - whole.size());
+  std::memset(out, ' ', positions - whole.size());
+  std::memcpy(p, whole.data(), whole.size());
+  p += whole.size();
+  *p++ = '.';
+  *p++ = decimals[0];
+  *p++ = decimals[1];
+  *p = negative ? '-' : ' ';
+}
+
+// The same for a whole number of hundredths, written from the right.
+void lay_out_cents(std::uint64_t cents, bool negative, int width, char* out) {
+  const int positions = width > 4 ? width - 4 : 0;
+  std::uint64_t whole = cents / 100;
+  const bool fits = positions > 0 && (positions >= static_cast<int>(std::size(kPow10)) || whole < kPow10[positions]);
+  if (!fits) {
+    std::memset(out, '*', static_cast<std::size_t>(width));
+    return;
+  }
+  char* p = out + width;
+  *--p = negative ? '-' : ' ';
+  p -= 2;
+  std::memcpy(p, kPairs + 2 * (cents % 100), 2);
+  *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  while (p > out) *--p = ' ';
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -187,68 +269,94 @@ int small_number(std::string_view t) {
 
 }  // namespace
 
-std::string format_decimal(double value, int width) {
-  if (width <= 0) return {};
-  const std::size_t positions = width > 4 ? static_cast<std::size_t>(width - 4) : 0;
-  Hundredths h;
-  if (!to_hundredths(value, &h) || h.whole_len() > positions) {
-    return std::string(static_cast<std::size_t>(width), '*');
+void write_decimal(double value, int width, char* out) {
+  if (width <= 0) return;
+  if (!std::isfinite(value)) {
+    std::memset(out, '*', static_cast<std::size_t>(width));
+    return;
   }
-  std::string out(static_cast<std::size_t>(width), ' ');
-  char* p = out.data() + (positions - h.whole_len());
-  std::memcpy(p, h.digits, h.whole_len());
-  p += h.whole_len();
-  *p++ = '.';
-  *p++ = h.digits[h.len - 2];
-  *p++ = h.digits[h.len - 1];
-  *p = h.negative ? '-' : ' ';
-  return out;
+  std::uint64_t cents = 0;
+  if (fast_cents(std::fabs(value), &cents)) {
+    lay_out_cents(cents, std::signbit(value) && value != 0, width, out);
+    return;
+  }
+  Hundredths h;
+  to_hundredths(value, &h);
+  lay_out_decimal({h.digits, h.whole_len()}, h.digits + h.whole_len(), h.negative, width, out);
 }
 
-std::string format_num4(long value) {
+void write_num4(long value, char* out) {
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, value);
   const auto n = static_cast<std::size_t>(r.ptr - buf);
-  if (n > 4) return "****";
-  std::string out(4, ' ');
-  std::memcpy(out.data() + 4 - n, buf, n);
-  return out;
+  if (n > 4) {
+    std::memcpy(out, "****", 4);
+    return;
+  }
+  std::memset(out, ' ', 4 - n);
+  std::memcpy(out + 4 - n, buf, n);
 }
 
-std::string format_date8(Date day) {
+void write_date8(Date day, char* out) {
   int y = 0, m = 0, d = 0;
   civil_date(day, &y, &m, &d);
-  if (y <= 1800 || y >= 2100) return std::string(kBlankDate);
+  if (y <= 1800 || y >= 2100) {
+    std::memcpy(out, kBlankDate.data(), kBlankDate.size());
+    return;
+  }
   // " m/dd/yy"
   const int yy = y % 100;
   const char text[8] = {m >= 10 ? '1' : ' ', static_cast<char>('0' + m % 10), '/',
                         static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10), '/',
                         static_cast<char>('0' + yy / 10), static_cast<char>('0' + yy % 10)};
-  return std::string(text, sizeof text);
+  std::memcpy(out, text, sizeof text);
+}
+
+void write_text(std::string_view text, int width, char* out) {
+  if (width <= 0) return;
+  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(width));
+  std::memcpy(out, text.data(), n);
+  std::memset(out + n, ' ', static_cast<std::size_t>(width) - n);
+}
+
+std::string format_decimal(double value, int width) {
+  std::string out(static_cast<std::size_t>(std::max(width, 0)), ' ');
+  write_decimal(value, width, out.data());
+  return out;
+}
+
+std::string format_num4(long value) {
+  std::string out(4, ' ');
+  write_num4(value, out.data());
+  return out;
+}
+
+std::string format_date8(Date day) {
+  std::string out(8, ' ');
+  write_date8(day, out.data());
+  return out;
 }
 
 std::string format_text(std::string_view text, int width) {
-  if (width <= 0) return {};
-  std::string out(text.substr(0, static_cast<std::size_t>(width)));
-  out.resize(static_cast<std::size_t>(width), ' ');
+  std::string out(static_cast<std::size_t>(std::max(width, 0)), ' ');
+  write_text(text, width, out.data());
   return out;
 }
 
 double round2(double value) {
-  Hundredths h;
-  if (!to_hundredths(value, &h)) return value;
-  if (h.zero()) return 0.0;
-  if (h.len <= 15) {
-    // Hundredths below 2^53 are exact doubles, and one division by 100 is
-    // rounded once, to the double nearest the decimal: what reading the
-    // text gives.
-    std::uint64_t n = 0;
-    for (std::size_t i = 0; i < h.len; ++i) n = n * 10 + static_cast<std::uint64_t>(h.digits[i] - '0');
-    if (n < (std::uint64_t{1} << 53)) {
-      const double rounded = static_cast<double>(n) / 100;
-      return h.negative ? -rounded : rounded;
-    }
+  if (!std::isfinite(value)) return value;
+  // Hundredths below 2^53 are exact doubles, and one division by 100 is
+  // rounded once, to the double nearest the decimal: what reading the text
+  // gives.
+  std::uint64_t cents = 0;
+  if (fast_cents(std::fabs(value), &cents) && cents < (std::uint64_t{1} << 53)) {
+    if (cents == 0) return 0.0;
+    const double rounded = static_cast<double>(cents) / 100;
+    return std::signbit(value) ? -rounded : rounded;
   }
+  Hundredths h;
+  to_hundredths(value, &h);
+  if (h.zero()) return 0.0;
   char text[sizeof h.buf + 1];
   std::memcpy(text, h.digits, h.whole_len());
   text[h.whole_len()] = '.';

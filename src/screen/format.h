@@ -41,6 +41,14 @@ std::string format_date8(Date day);
 /// `Text` (n): cut or padded with blanks to n.
 std::string format_text(std::string_view text, int width);
 
+/// The same four formats written in place into `out`, which has room for
+/// the format's width (4 for `Num4`, 8 for `Date8`): what a report does for
+/// every field of every line, without a string for each.
+void write_decimal(double value, int width, char* out);
+void write_num4(long value, char* out);
+void write_date8(Date day, char* out);
+void write_text(std::string_view text, int width, char* out);
+
 /// A value rounded as the decimal formats round it (2 decimals, half away
 /// from zero after 14 significant digits), as the nearest double. Report
 /// totals hold this. A rounded zero is +0.0; NaN and infinities pass through.
