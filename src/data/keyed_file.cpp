@@ -14,7 +14,9 @@
 
 #include "data/keyed_file.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "data/keyed_file_impl.h"
 #include "data/row_codec.h"
@@ -112,8 +114,12 @@ Where KeyedFile::Impl::ahead() const {
 // current entry (the cursor): then the statement is stepped on. That is the
 // same entry, as anything that could change the answer (a positioning, a
 // write to any file, the end of the transaction) stops the cursor first.
+//
+// In a narrowed pass (read_only) the forward reads step a statement of their
+// own, which reads the record number, the pass's fields and the key's column.
 void KeyedFile::Impl::read_step(bool forward) {
   if (not_open()) return;
+  const bool narrow = forward && !stmts.narrowed().empty();
   sqlite3_stmt* s = nullptr;
   if (cursor.stmt && cursor.forward == forward) {
     s = cursor.stmt;
@@ -127,7 +133,13 @@ void KeyedFile::Impl::read_step(bool forward) {
     if (!read_begun()) return;
     const Where where = forward ? (pos == Pos::front ? Where::none : ahead())
                                 : (pos == Pos::start ? Where::none : Where::before);
-    s = statement({StatementKind::seek, order, where, !forward, true});
+    if (narrow) {
+      int rc = SQLITE_OK;
+      s = stmts.narrow_seek(order, where, &rc);
+      if (!s) disk_failure(rc);
+    } else {
+      s = statement({StatementKind::seek, order, where, !forward, true});
+    }
     if (!s) return;
     if (where != Where::none) {
       sqlite3_bind_blob(s, 1, bound.data(), static_cast<int>(bound.size()), SQLITE_TRANSIENT);
@@ -135,9 +147,14 @@ void KeyedFile::Impl::read_step(bool forward) {
   }
   int rc = sqlite3_step(s);
   if (rc == SQLITE_ROW) {
-    read_fields(s, layout, buf);
+    if (narrow) {
+      read_fields(s, layout, stmts.narrowed(), buf);
+    } else {
+      read_fields(s, layout, buf);
+    }
+    partly_read = narrow;
     set_pointer(sqlite3_column_int64(s, 0));
-    const int key_col = order_column();
+    const int key_col = narrow ? 1 + static_cast<int>(stmts.narrowed().size()) : order_column();
     bound.assign(static_cast<const char*>(sqlite3_column_blob(s, key_col)),
                  static_cast<std::size_t>(sqlite3_column_bytes(s, key_col)));
     pos = Pos::on;
@@ -257,10 +274,58 @@ void KeyedFile::Impl::land_on_row(sqlite3_stmt* s, int missing) {
     return;
   }
   read_fields(s, layout, buf);
+  partly_read = false;
   set_pointer(sqlite3_column_int64(s, 0));
   bound = column_blob(s, order_column());
   pos = Pos::on;
   ok();
+}
+
+// ---------------------------------------------------------------------------
+// Narrowed passes
+
+bool KeyedFile::Impl::read_only(const std::vector<const void*>& fields) {
+  std::vector<std::size_t> chosen;
+  const auto* base = static_cast<const char*>(buf);
+  for (const void* address : fields) {
+    const auto* at = static_cast<const char*>(address);
+    std::size_t i = 0;
+    while (i < layout.fields.size() && base + layout.fields[i].offset != at) ++i;
+    if (i == layout.fields.size()) return false;
+    chosen.push_back(i);
+  }
+  // The columns in the layout's order, each once.
+  std::sort(chosen.begin(), chosen.end());
+  chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+  cursor.stop();
+  stmts.narrow(std::move(chosen));
+  return true;
+}
+
+void KeyedFile::Impl::read_all() {
+  cursor.stop();
+  stmts.widen();
+  if (!partly_read) return;
+  partly_read = false;
+  if (!is_open) return;
+  if (ptr == 0) {
+    // Its record was deleted: no field of it stays.
+    clear_fields(layout, buf);
+    return;
+  }
+  if (!read_begun()) return;
+  sqlite3_stmt* s = statement({StatementKind::get_by_number});
+  if (!s) return;
+  InUse use(s);
+  sqlite3_bind_int64(s, 1, ptr);
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) {
+    read_fields(s, layout, buf);
+  } else if (rc == SQLITE_DONE) {
+    clear_fields(layout, buf);
+  } else {
+    disk_failure(rc);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -333,6 +398,8 @@ void KeyedFile::set_at(KeyId key) {
 
 void KeyedFile::next() { impl_->read_step(true); }
 void KeyedFile::previous() { impl_->read_step(false); }
+bool KeyedFile::read_only(const std::vector<const void*>& fields) { return impl_->read_only(fields); }
+void KeyedFile::read_all() { impl_->read_all(); }
 void KeyedFile::skip(int n) { impl_->skip(n); }
 bool KeyedFile::eof() { return impl_->at_end(); }
 bool KeyedFile::bof() { return impl_->at_beginning(); }

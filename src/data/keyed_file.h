@@ -31,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/file_error.h"
 #include "data/records.h"
@@ -223,6 +224,22 @@ class KeyedFile {
   /// becomes current. Error 33 when there is none (the position stays).
   void next();
   void previous();
+
+  /// For a pass that needs only some fields (a report): until `read_all`,
+  /// next() fills only these fields of the buffer, given as the addresses of
+  /// the buffer's members (`&rec.NUM`), and reads nothing else of the row;
+  /// the other fields keep what they held. Every other read, the position
+  /// and pointer() are as for a whole read. A record read in part is not
+  /// rewritten: put() refuses it (error 5) until it is read whole. False,
+  /// and every read stays whole, when an address is not that of a field of
+  /// the buffer.
+  bool read_only(const std::vector<const void*>& fields);
+  /// Every read fills the whole buffer again; when the last read filled only
+  /// some fields, the record it read is read again whole by its record
+  /// number (the position, pointer() and the error code stay as they are;
+  /// a record deleted since leaves the buffer cleared), so the buffer never
+  /// holds parts of two records.
+  void read_all();
   /// Move the position n records (n < 0: back) without reading. A forward
   /// skip stops on the last record; a backward skip that runs past the first
   /// leaves the position in front of it, with bof() true, and the next

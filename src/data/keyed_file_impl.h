@@ -53,6 +53,9 @@ struct KeyedFile::Impl {
 
   StatementCache stmts;
   Cursor cursor;
+  /// The record in the buffer was read with only the fields of a narrowed
+  /// pass (StatementCache::narrow).
+  bool partly_read = false;
 
   // Errors (keyed_file.cpp).
   void ok() {
@@ -92,6 +95,8 @@ struct KeyedFile::Impl {
   void get_by_key(KeyId key);
   void get_by_number(RecordNumber n);
   void land_on_row(sqlite3_stmt* s, int missing);
+  bool read_only(const std::vector<const void*>& fields);
+  void read_all();
 
   // Writes (keyed_file_write.cpp).
   enum class Keys { unique, with_duplicates, all };

@@ -103,6 +103,7 @@ void KeyedFile::Impl::add() {
   }
   if (!exec("RELEASE qv_add")) return;
   ++count;
+  partly_read = false;
   set_pointer(recno);
   bound = stored(layout.keys[order], recno);
   pos = Pos::on;
@@ -111,6 +112,11 @@ void KeyedFile::Impl::add() {
 
 void KeyedFile::Impl::put() {
   if (not_open() || write_refused()) return;
+  if (partly_read) {
+    // The fields a narrowed pass did not read hold another record's values.
+    set_error(file_error::access_denied, file_name() + ": the record was read in part");
+    return;
+  }
   before_write();
   if (ptr == 0) {
     set_error(file_error::not_available);

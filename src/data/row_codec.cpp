@@ -41,44 +41,61 @@ void bind_fields(sqlite3_stmt* s, int first, const Layout& layout, const void* r
   }
 }
 
+namespace {
+
+// One field of the record from column `col` of the current row.
+void read_field(sqlite3_stmt* s, int col, const FieldDesc& f, unsigned char* p) {
+  switch (f.type) {
+    case FieldType::text: {
+      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+      const std::string_view utf8(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(s, col)));
+      // Printable ASCII is the same in both code pages: most texts are
+      // copied as they are, without a conversion.
+      const auto printable = [](char c) { return c >= 0x20 && c < 0x7f; };
+      if (utf8.size() <= f.width && std::all_of(utf8.begin(), utf8.end(), printable)) {
+        std::memcpy(p, utf8.data(), utf8.size());
+        std::memset(p + utf8.size(), ' ', f.width - utf8.size());
+      } else {
+        const std::string text = cp437::from_utf8(utf8);
+        const std::size_t n = std::min(text.size(), f.width);
+        std::memcpy(p, text.data(), n);
+        std::memset(p + n, ' ', f.width - n);
+      }
+      break;
+    }
+    case FieldType::int16: {
+      auto v = static_cast<std::int16_t>(sqlite3_column_int(s, col));
+      std::memcpy(p, &v, sizeof v);
+      break;
+    }
+    case FieldType::date: {
+      Date v = sqlite3_column_int(s, col);
+      std::memcpy(p, &v, sizeof v);
+      break;
+    }
+    case FieldType::real: {
+      double v = sqlite3_column_double(s, col);
+      std::memcpy(p, &v, sizeof v);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
 void read_fields(sqlite3_stmt* s, const Layout& layout, void* record) {
   auto* buf = static_cast<unsigned char*>(record);
   for (std::size_t i = 0; i < layout.fields.size(); ++i) {
     const FieldDesc& f = layout.fields[i];
-    unsigned char* p = buf + f.offset;
-    int col = 1 + static_cast<int>(i);
-    switch (f.type) {
-      case FieldType::text: {
-        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
-        const std::string_view utf8(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(s, col)));
-        std::memset(p, ' ', f.width);
-        // Printable ASCII is the same in both code pages: most texts are
-        // copied as they are, without a conversion.
-        const auto printable = [](char c) { return c >= 0x20 && c < 0x7f; };
-        if (utf8.size() <= f.width && std::all_of(utf8.begin(), utf8.end(), printable)) {
-          std::memcpy(p, utf8.data(), utf8.size());
-        } else {
-          const std::string text = cp437::from_utf8(utf8);
-          std::memcpy(p, text.data(), std::min(text.size(), f.width));
-        }
-        break;
-      }
-      case FieldType::int16: {
-        auto v = static_cast<std::int16_t>(sqlite3_column_int(s, col));
-        std::memcpy(p, &v, sizeof v);
-        break;
-      }
-      case FieldType::date: {
-        Date v = sqlite3_column_int(s, col);
-        std::memcpy(p, &v, sizeof v);
-        break;
-      }
-      case FieldType::real: {
-        double v = sqlite3_column_double(s, col);
-        std::memcpy(p, &v, sizeof v);
-        break;
-      }
-    }
+    read_field(s, 1 + static_cast<int>(i), f, buf + f.offset);
+  }
+}
+
+void read_fields(sqlite3_stmt* s, const Layout& layout, const std::vector<std::size_t>& fields, void* record) {
+  auto* buf = static_cast<unsigned char*>(record);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const FieldDesc& f = layout.fields[fields[i]];
+    read_field(s, 1 + static_cast<int>(i), f, buf + f.offset);
   }
 }
 

@@ -6,7 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "data/records.h"
 
@@ -17,6 +19,10 @@ void bind_fields(sqlite3_stmt* s, int first, const Layout& layout, const void* r
 /// Fills the record at `record` from a row whose columns 1 .. fields are the
 /// layout's fields (column 0 is the record number).
 void read_fields(sqlite3_stmt* s, const Layout& layout, void* record);
+/// Fills only `fields` (indexes into the layout's fields) from a row whose
+/// columns 1 .. fields.size() are those fields in that order; the record's
+/// other fields are left as they are.
+void read_fields(sqlite3_stmt* s, const Layout& layout, const std::vector<std::size_t>& fields, void* record);
 
 /// Blanks every text field of the record and zeroes every number and date.
 void clear_fields(const Layout& layout, void* record);

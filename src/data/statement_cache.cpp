@@ -16,11 +16,32 @@ void StatementCache::open(sqlite3* db, std::string table) {
   slots_.resize(kFileKinds + layout_.keys.size() * kPerKey);
 }
 
-void StatementCache::clear() { slots_.clear(); }
+void StatementCache::clear() {
+  slots_.clear();
+  widen();
+}
+
+void StatementCache::narrow(std::vector<std::size_t> fields) {
+  narrow_fields_ = std::move(fields);
+  narrow_slots_.clear();
+  if (!narrow_fields_.empty()) narrow_slots_.resize(layout_.keys.size() * kWheres);
+}
+
+void StatementCache::widen() { narrow(std::vector<std::size_t>()); }
 
 sqlite3_stmt* StatementCache::prepare(Stmt& slot, const StatementId& id, int* rc) {
+  return prepare_text(slot, sql(id), rc);
+}
+
+sqlite3_stmt* StatementCache::prepare_narrow(Stmt& slot, KeyId key, Where where, int* rc) {
+  std::string cols = quoted(kRecordColumn);
+  for (std::size_t f : narrow_fields_) cols += ", " + quoted(layout_.fields[f].name);
+  cols += ", " + quoted(key_column(layout_.keys[key]));
+  return prepare_text(slot, seek_sql(cols, key, where, false, true), rc);
+}
+
+sqlite3_stmt* StatementCache::prepare_text(Stmt& slot, const std::string& text, int* rc) {
   sqlite3_stmt* made = nullptr;
-  const std::string text = sql(id);
   *rc = sqlite3_prepare_v3(db_, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &made, nullptr);
   if (*rc != SQLITE_OK) {
     sqlite3_finalize(made);
@@ -91,15 +112,21 @@ std::string StatementCache::sql(const StatementId& id) const {
 
     case StatementKind::seek: {
       const std::string k = quoted(key_column(keys[id.key]));
-      std::string sql = "SELECT " + (id.full ? all_columns() : k + ", " + record) + " FROM " + table_;
-      switch (id.where) {
-        case Where::none: break;
-        case Where::after: sql += " WHERE " + k + " > ?1"; break;
-        case Where::at_or_after: sql += " WHERE " + k + " >= ?1"; break;
-        case Where::before: sql += " WHERE " + k + " < ?1"; break;
-      }
-      return sql + " ORDER BY " + k + (id.descending ? " DESC" : " ASC") + (id.full ? "" : " LIMIT 1 OFFSET ?2");
+      return seek_sql(id.full ? all_columns() : k + ", " + record, id.key, id.where, id.descending, id.full);
     }
   }
   return "";
+}
+
+std::string StatementCache::seek_sql(const std::string& columns, KeyId key, Where where, bool descending,
+                                     bool full) const {
+  const std::string k = quoted(key_column(layout_.keys[key]));
+  std::string sql = "SELECT " + columns + " FROM " + table_;
+  switch (where) {
+    case Where::none: break;
+    case Where::after: sql += " WHERE " + k + " > ?1"; break;
+    case Where::at_or_after: sql += " WHERE " + k + " >= ?1"; break;
+    case Where::before: sql += " WHERE " + k + " < ?1"; break;
+  }
+  return sql + " ORDER BY " + k + (descending ? " DESC" : " ASC") + (full ? "" : " LIMIT 1 OFFSET ?2");
 }

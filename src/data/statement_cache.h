@@ -68,10 +68,26 @@ class StatementCache {
     return s.get() ? s.get() : prepare(s, id, rc);
   }
 
+  /// A pass that reads only some fields (indexes into the layout's fields,
+  /// in the layout's order): until `widen`, `narrow_seek` gives the forward
+  /// full seeks over the record number, those fields and the key's column,
+  /// in that order. Any statement it gave out before is finalized.
+  void narrow(std::vector<std::size_t> fields);
+  void widen();
+  /// The fields of the pass; empty when there is none.
+  const std::vector<std::size_t>& narrowed() const { return narrow_fields_; }
+  /// A forward full seek of the pass (`where` is not Where::before),
+  /// prepared on first use; nullptr with `*rc` set when SQLite refuses it.
+  sqlite3_stmt* narrow_seek(KeyId key, Where where, int* rc) {
+    Stmt& s = narrow_slots_[static_cast<std::size_t>(key) * kWheres + static_cast<std::size_t>(where)];
+    return s.get() ? s.get() : prepare_narrow(s, key, where, rc);
+  }
+
  private:
   static constexpr std::size_t kFileKinds = 4;  // get_by_number .. rewrite
   static constexpr std::size_t kSeekForms = 4 * 2 * 2;  // where x descending x full
   static constexpr std::size_t kPerKey = 2 + kSeekForms;  // get_by_key, erase, the seeks
+  static constexpr std::size_t kWheres = 4;
 
   std::size_t slot(const StatementId& id) const {
     const std::size_t key = kFileKinds + static_cast<std::size_t>(id.key) * kPerKey;
@@ -88,11 +104,16 @@ class StatementCache {
     return 0;
   }
   sqlite3_stmt* prepare(Stmt& slot, const StatementId& id, int* rc);
+  sqlite3_stmt* prepare_narrow(Stmt& slot, KeyId key, Where where, int* rc);
+  sqlite3_stmt* prepare_text(Stmt& slot, const std::string& text, int* rc);
   std::string sql(const StatementId& id) const;
   std::string all_columns() const;
+  std::string seek_sql(const std::string& columns, KeyId key, Where where, bool descending, bool full) const;
 
   const Layout& layout_;
   sqlite3* db_ = nullptr;
   std::string table_;
   std::vector<Stmt> slots_;
+  std::vector<std::size_t> narrow_fields_;
+  std::vector<Stmt> narrow_slots_;
 };

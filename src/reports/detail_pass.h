@@ -26,9 +26,11 @@ inline void print_details(Report& report, KeyedFile& file, bool more, Band& deta
 }
 
 /// A listing: every record of `file` in the order of `key`, one detail band
-/// each, then a last single-CR band.
-inline void run_listing(Context& ctx, KeyedFile& file, KeyId key, int body_length, Band page_header, Band& detail) {
+/// each, then a last single-CR band. `fields` are those the detail shows.
+inline void run_listing(Context& ctx, KeyedFile& file, KeyId key, const std::vector<FieldRef>& fields,
+                        int body_length, Band page_header, Band& detail) {
   Report report(ctx, body_length, std::move(page_header));
+  report.reads(file, fields);
   const bool more = report.start(file, key);
   print_details(report, file, more, detail);
   Band cr;

@@ -19,6 +19,9 @@ Band page_header() {
   });
 }
 
+// What the report uses of each transaction.
+std::vector<FieldRef> fields_read(const QVT& t) { return {t.NTRY, t.DAT, t.REF, t.ITMNO, t.UNIT, t.ITMDSC, t.QTY, t.AMT}; }
+
 Band detail_band(const QVT& t) {
   return Band({
       line(79, {field(1, Format::Num4(), t.NTRY), field(7, Format::Date8(), t.DAT), field(17, Format::Text(20), t.REF),
@@ -43,6 +46,7 @@ void ENTRYRPT(Context& ctx) {
   Band totals = total_band(total);
 
   Report report(ctx, kBody, page_header());
+  report.reads(ctx.QVTRANS, fields_read(ctx.QVT));
   const bool more = report.start(ctx.QVTRANS, QVT::QVTRN);
   print_details(report, ctx.QVTRANS, more, detail, [&] { total.add(ctx.QVT.AMT); });
   report.print(totals);

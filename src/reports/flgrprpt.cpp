@@ -21,6 +21,9 @@ Band page_header() {
   });
 }
 
+// What the report uses of each item.
+std::vector<FieldRef> fields_read(const QVM& m) { return {m.GRP, m.UNIT, m.PDQTY, m.PDAMT, m.TDQTY, m.TDAMT}; }
+
 // The unit is the group's first item's, not the group file's.
 Band heading_band(const Text<20>& saved_group, const QVM& m) {
   return Band({line(26, {field(1, Format::Text(20), saved_group), field(23, Format::Text(4), m.UNIT)})});
@@ -59,6 +62,7 @@ void FLGRPRPT(Context& ctx) {
   Band cr;
 
   Report report(ctx, kBody, page_header());
+  report.reads(ctx.QVMASTER, fields_read(ctx.QVM));
   bool more = report.start(ctx.QVMASTER, QVM::QVMGRP);
   while (more) {
     saved_group = ctx.QVM.GRP;

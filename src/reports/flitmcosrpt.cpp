@@ -28,6 +28,11 @@ Band heading_band(const Text<7>& saved_number, const double& item_quantity, cons
                          field(31, Format::Text(4), m.UNIT)})});
 }
 
+// What the report uses of each item.
+std::vector<FieldRef> fields_read(const QVM& m) {
+  return {m.NUM, m.DAT, m.DESC, m.UNIT, m.PDQTY, m.TDQTY, m.PDAMT, m.TDAMT};
+}
+
 Band detail_band(const QVM& m) {
   return Band({
       line(79, {field(8, Format::Date8(), m.DAT), field(18, Format::Text(25), m.DESC), field(44, Format::Text(4), m.UNIT),
@@ -63,6 +68,7 @@ void FLITMCOSRPT(Context& ctx) {
   Band totals = report_total_band(report_period, report_todate);
 
   Report report(ctx, kBody, page_header());
+  report.reads(ctx.QVMASTER, fields_read(ctx.QVM));
   bool more = report.start(ctx.QVMASTER, QVM::QVMAST);
   while (more) {
     saved_number = ctx.QVM.NUM;

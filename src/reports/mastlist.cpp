@@ -18,6 +18,11 @@ Band page_header() {
   });
 }
 
+// What the listing shows of each item.
+std::vector<FieldRef> fields_read(const QVM& m) {
+  return {m.NUM, m.DESC, m.UNIT, m.GRP, m.DAT, m.PDQTY, m.PDAMT, m.TDQTY, m.TDAMT};
+}
+
 Band detail_band(const QVM& m) {
   return Band({
       line(71, {field(1, Format::Text(7), m.NUM), field(10, Format::Text(25), m.DESC), field(36, Format::Text(4), m.UNIT),
@@ -31,5 +36,5 @@ Band detail_band(const QVM& m) {
 
 void MASTLIST(Context& ctx) {
   Band detail = detail_band(ctx.QVM);
-  run_listing(ctx, ctx.QVMASTER, QVM::QVMAST, kBody, page_header(), detail);
+  run_listing(ctx, ctx.QVMASTER, QVM::QVMAST, fields_read(ctx.QVM), kBody, page_header(), detail);
 }

@@ -1,16 +1,22 @@
 #include "reports/report.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
-// A layout that does not fit its own lines is a fault of the program, found
-// the first time the report is made (every layout is made by its tests).
+// A layout that does not fit its own lines, or fields read that are not of
+// the file's record, are faults of the program, found the first time the
+// report is made (every report is made by its tests).
 [[noreturn]] void bad_layout(const char* why, int col) {
   std::fprintf(stderr, "report layout: %s at column %d\n", why, col);
+  std::abort();
+}
+
+[[noreturn]] void bad_reads(std::string_view file) {
+  std::fprintf(stderr, "report reads: a field not of the record of %.*s\n", static_cast<int>(file.size()), file.data());
   std::abort();
 }
 
@@ -77,9 +83,14 @@ Band::Band(std::vector<Line> lines) : lines_(static_cast<int>(lines.size())) {
 }
 
 const std::string& Band::fill(Date page_date) {
+  // Each value is written straight into its place in the laid-out bytes.
   for (const Slot& s : slots_) {
-    const std::string v = s.page_date ? format_date8(page_date) : format_field(s.source, s.format);
-    std::memcpy(bytes_.data() + s.offset, v.data(), std::min(v.size(), static_cast<std::size_t>(s.format.width)));
+    char* at = bytes_.data() + s.offset;
+    if (s.page_date) {
+      write_date8(page_date, at);
+    } else {
+      write_field(s.source, s.format, at);
+    }
   }
   return bytes_;
 }
@@ -93,6 +104,38 @@ Report::Report(Context& ctx, int body_length, Band page_header)
       header_(std::move(page_header)),
       footer_({blank(), blank(), blank()}),
       out_(ctx) {}
+
+Report::~Report() {
+  // Already ending by an exception: a failure of this read must not end it
+  // a second time.
+  try {
+    read_whole();
+  } catch (...) {
+  }
+}
+
+void Report::reads(KeyedFile& file, const std::vector<FieldRef>& fields) {
+  std::vector<const void*> addresses;
+  for (const FieldRef& f : fields) {
+    std::visit(
+        [&](auto v) {
+          using T = decltype(v);
+          if constexpr (std::is_same_v<T, FieldRef::TextSpan>) {
+            addresses.push_back(v.data);
+          } else if constexpr (!std::is_same_v<T, std::monostate>) {
+            addresses.push_back(v);
+          }
+        },
+        f.value());
+  }
+  if (addresses.size() != fields.size() || !file.read_only(addresses)) bad_reads(file.name());
+  narrowed_ = &file;
+}
+
+void Report::read_whole() {
+  if (narrowed_) narrowed_->read_all();
+  narrowed_ = nullptr;
+}
 
 void Report::date_page() { page_date = ctx_.clock.today(); }
 
@@ -135,6 +178,7 @@ void Report::print(Band& band) {
 void Report::close() {
   if (open_) footer();
   open_ = false;
+  read_whole();
   // The printer's end may wait on a command or on the fault prompt.
   reads_.release();
   out_.finish();

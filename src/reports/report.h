@@ -22,6 +22,8 @@
 /// lines left bring every footer to the same place on the page. The run's
 /// reads are one read transaction (`ReadSnapshot`) from the start until
 /// `close`; it is let go while the printer-fault prompt waits for a key.
+/// A report names the fields it reads (`reads`): its pass fills only those,
+/// and the others are not read from the file at all.
 ///
 /// `Total`: a total that holds the precision it prints with; `unit_cost`: a
 /// division held the same way, 0 for a zero divisor.
@@ -122,6 +124,16 @@ class Report {
   /// Starts the printer's run. `body_length` is the number of lines a page
   /// holds between its header and its footer (0: no paging).
   Report(Context& ctx, int body_length, Band page_header);
+  /// A run that ends without `close` (an exception passing through) gives
+  /// the narrowed file back here.
+  ~Report();
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+
+  /// The fields of `file`'s record buffer that the report uses: its reads in
+  /// key order fill only these. At `close` the buffer holds the last record
+  /// read whole again.
+  void reads(KeyedFile& file, const std::vector<FieldRef>& fields);
 
   /// The date the page header prints; `date_page` sets it to today.
   Date page_date = 0;
@@ -155,8 +167,11 @@ class Report {
   void footer();
   void header();
 
+  void read_whole();
+
   Context& ctx_;
   ReadSnapshot reads_;
+  KeyedFile* narrowed_ = nullptr;
   int body_;
   Band header_;
   Band footer_;

@@ -27,6 +27,11 @@ Band page_header(const Text<20>& report_group) {
   });
 }
 
+// What the report uses of each item.
+std::vector<FieldRef> fields_read(const QVM& m) {
+  return {m.GRP, m.DAT, m.NUM, m.DESC, m.UNIT, m.PDQTY, m.PDAMT, m.TDQTY, m.TDAMT};
+}
+
 Band detail_band(const QVM& m) {
   return Band({
       line(44, {field(1, Format::Date8(), m.DAT), field(11, Format::Text(7), m.NUM), field(20, Format::Text(25), m.DESC)}),
@@ -80,6 +85,7 @@ void SGRPRPT(Context& ctx) {
   Band cr;
 
   Report report(ctx, kBody, page_header(ctx.REPORT_GROUP));
+  report.reads(ctx.QVMASTER, fields_read(ctx.QVM));
   report.send(cr);
   ctx.QVM.GRP = ctx.REPORT_GROUP;
   ctx.QVMASTER.set_at(QVM::QVMGRP);

@@ -20,6 +20,9 @@ Band page_header() {
   });
 }
 
+// What the report uses of each transaction.
+std::vector<FieldRef> fields_read(const QVT& t) { return {t.REF, t.NTRY, t.ITMNO, t.ITMDSC, t.UNIT, t.QTY, t.AMT}; }
+
 Band heading_band(const Text<20>& saved_reference) {
   return Band({line(20, {field(1, Format::Text(20), saved_reference)})});
 }
@@ -54,6 +57,7 @@ void TRNREFRPT(Context& ctx) {
   Band totals = report_total_band(report_total);
 
   Report report(ctx, kBody, page_header());
+  report.reads(ctx.QVTRANS, fields_read(ctx.QVT));
   bool more = report.start(ctx.QVTRANS, QVT::QVTRNRF);
   while (more) {
     saved_reference = ctx.QVT.REF;
