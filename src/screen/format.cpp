@@ -239,16 +239,29 @@ void lay_out_cents(std::uint64_t cents, bool negative, int width, char* out) {
     std::memset(out, '*', static_cast<std::size_t>(width));
     return;
   }
+  // The decimal fields are 8 to 16 wide: two stores of eight blanks.
+  if (width >= 8 && width <= 16) {
+    std::memcpy(out, "        ", 8);
+    std::memcpy(out + width - 8, "        ", 8);
+  } else {
+    std::memset(out, ' ', static_cast<std::size_t>(width));
+  }
   char* p = out + width;
   *--p = negative ? '-' : ' ';
   p -= 2;
   std::memcpy(p, kPairs + 2 * (cents % 100), 2);
   *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
-  while (p > out) *--p = ' ';
+  while (whole >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (whole % 100), 2);
+    whole /= 100;
+  }
+  if (whole >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * whole, 2);
+  } else {
+    *--p = static_cast<char>('0' + whole);
+  }
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
