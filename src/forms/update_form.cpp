@@ -153,7 +153,7 @@ Flow FormRun::duplicate_check(int field, KeyId key) {
 
 Flow FormRun::lookup(int field, const Lookup& lookup) {
   lookup.read(ctx_);
-  look_up(
+  const bool picked = look_up(
       ctx_, window_, lookup.table,
       [&] {
         lookup.take(ctx_);
@@ -164,7 +164,10 @@ Flow FormRun::lookup(int field, const Lookup& lookup) {
         if (spec_.refresh) spec_.refresh(ctx_, window_);
       },
       field - 1);
-  return Flow::next;
+  // Nothing picked: the user goes back to the field before, also from
+  // within a Ctrl+Enter range, whose write would otherwise store whatever
+  // record the table happened to leave in its buffer.
+  return picked ? Flow::next : Flow::restart;
 }
 
 Flow FormRun::write() {

@@ -384,4 +384,24 @@ TEST_F(LookupTriggerTest, CtrlEnterRunsTheLookUpWithinItsRange) {
   EXPECT_EQ(ctx.QVM.UNIT, "M3");
 }
 
+TEST_F(LookupTriggerTest, NothingPickedWithinCtrlEnterWritesNothing) {
+  // The table leaves some other record in its buffer; the range stops on
+  // the field before the trigger instead of writing the item with it.
+  left = "WHATEVER";
+  t.keys.type("B2");
+  t.keys.add(key::Enter);
+  t.keys.type("BEAM");
+  t.keys.add({key::CtrlEnter, [this] {
+                EXPECT_EQ(ctx.screen.cursor().row, 5);
+                EXPECT_EQ(ctx.QVMASTER.records(), 0);
+              },
+              key::Esc, key::Esc});
+  ctx.ACTION = action::add;
+  ctx.QVMASTER.clear();
+  t.run([this](Context& c) { run_form(c, spec()); });
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_EQ(ctx.ACTION, action::add);
+  EXPECT_EQ(ctx.QVMASTER.records(), 0);
+}
+
 }  // namespace
