@@ -19,6 +19,12 @@
 ///    and nothing already committed is lost.
 ///  - A file that is not one of ours, or is damaged, is refused at open and
 ///    never written.
+///
+/// Lifetime: an `Engine` outlives every `KeyedFile` opened on it, and every
+/// `ReadSnapshot` and `WriteBatch` made on it. A file reaches its engine from
+/// every operation until the file itself goes (its destructor takes it off
+/// the engine), so make the engine first and let it go last, as a struct
+/// does when the engine is declared before the files.
 
 #include <cstdint>
 #include <functional>
@@ -26,30 +32,13 @@
 #include <string>
 #include <string_view>
 
+#include "data/file_error.h"
 #include "data/records.h"
 
 struct sqlite3;
 
-/// Error codes of the file operations.
-namespace file_error {
-constexpr int none = 0;
-constexpr int file_not_found = 2;      ///< "FILE NOT FOUND"
-constexpr int access_denied = 5;       ///< "ACCESS DENIED"
-constexpr int not_available = 33;      ///< "RECORD NOT AVAILABLE"
-constexpr int not_found = 35;          ///< "RECORD NOT FOUND"
-constexpr int duplicate_key = 40;      ///< "CREATES DUPLICATE KEY"
-constexpr int not_our_file = 46;       ///< "NOT A QUORVESTA DATA FILE"
-constexpr int damaged = 47;            ///< "DATA FILE IS DAMAGED"
-constexpr int disk_full = 90;          ///< "DISK FULL"
-constexpr int disk_failure = 91;       ///< "DISK READ OR WRITE FAILED"
-}  // namespace file_error
-
-/// The text of an error code ("" for 0).
-std::string_view file_error_text(int code);
-
-using RecordNumber = std::int64_t;  ///< 0 means none
-
-/// One SQLite connection over a directory; the data files attach to it.
+/// One SQLite connection over a directory; the data files attach to it. It
+/// must outlive every file, run of reads and batch made on it.
 class Engine {
  public:
   /// `dir` is the directory the data files live in. `vfs` names an SQLite VFS
@@ -65,7 +54,7 @@ class Engine {
   void on_disk_failure(std::function<void(int code, const std::string& text)> handler);
 
   /// Group writes to any of the attached files into one atomic, durable
-  /// commit. Batches do not nest.
+  /// commit. Batches do not nest. Prefer the `WriteBatch` guard.
   bool begin_batch();
   bool commit_batch();
   void rollback_batch();
@@ -127,7 +116,43 @@ class ReadSnapshot {
   bool held_;
 };
 
-/// One data file and its record buffer.
+/// A batch of writes (`Engine::begin_batch`) held by a guard: begun when the
+/// guard is made, committed only by `commit()`, and rolled back when the
+/// guard goes in any other way: a return before the commit, or an exception
+/// passing through (the `ProgramEnd` the failure handler throws included).
+class WriteBatch {
+ public:
+  explicit WriteBatch(Engine& engine) : engine_(engine), held_(engine.begin_batch()) {}
+  ~WriteBatch() {
+    if (held_) engine_.rollback_batch();
+  }
+  WriteBatch(const WriteBatch&) = delete;
+  WriteBatch& operator=(const WriteBatch&) = delete;
+
+  /// Commits every write of the batch as one. False, with nothing of the
+  /// batch in the files, when the commit failed (the failure goes to the
+  /// engine's failure handler first, as for any write), when a failure had
+  /// rolled the batch back already (its later writes were refused, so none
+  /// of them committed on its own), or when the guard holds no batch.
+  bool commit() {
+    if (!held_) return false;
+    if (!engine_.commit_batch()) return false;
+    held_ = false;
+    return true;
+  }
+  /// False when the engine refused to begin it: a batch is open already
+  /// (batches do not nest), no file is open, or beginning it met a disk
+  /// failure (reported as any other). The writes would then not be one
+  /// batch, so a caller that needs one must not go on.
+  bool held() const { return held_; }
+
+ private:
+  Engine& engine_;
+  bool held_;
+};
+
+/// One data file and its record buffer, opened on an engine that outlives
+/// it.
 ///
 /// The position in the order of the selected key is one of: at start (after
 /// set), in front of the first record (a backward skip ran past it), on a
@@ -137,8 +162,8 @@ class ReadSnapshot {
 /// position only: pointer() still names the record last read or written.
 class KeyedFile {
  public:
-  /// `buffer` points at the record struct the layout describes; it must
-  /// outlive the file.
+  /// `buffer` points at the record struct the layout describes; it and
+  /// `engine` must outlive the file.
   KeyedFile(Engine& engine, const Layout& layout, void* buffer);
   ~KeyedFile();
   KeyedFile(const KeyedFile&) = delete;
@@ -155,17 +180,33 @@ class KeyedFile {
   void create();
 
   /// Where the file stands in its key order: which key, the position in it
-  /// and the record last read. Opaque; only `restore` reads it.
-  struct Position {
-    KeyId order = 0;
-    int pos = 0;
-    std::string bound;
-    RecordNumber ptr = 0;
+  /// and the record last read, and which file made it. Only the file that
+  /// made it reads it.
+  class Position {
+   public:
+    /// The position of no file: `restore` refuses it.
+    Position() = default;
+
+   private:
+    friend class KeyedFile;
+    std::weak_ptr<const void> file_;  // the maker's identity; expires with it
+    KeyId order_ = 0;
+    int pos_ = 0;
+    std::string bound_;
+    RecordNumber ptr_ = 0;
+    bool ptr_in_batch_ = false;   // the record number came from inside a batch
+    std::uint64_t rollbacks_ = 0;  // the engine's rolled-back batches then
   };
   /// The position now, to be put back exactly by `restore` (a form that
   /// moves the file and then writes nothing hands the table its place back).
   /// The record buffer is not touched by either.
   Position position() const;
+  /// Puts back a position this file made, key included. Refused with error
+  /// 48, the file's position and pointer() left as they are, for a position
+  /// that another file made (or no file), and for one whose record was read
+  /// or written inside a batch when a batch has been rolled back since: a
+  /// rolled-back add gives its record number back, and a later add may be
+  /// given it for another record, which put() and erase() would then hit.
   void restore(const Position& position);
 
   // Positioning. Each selects the key whose order the reads and skips follow.

@@ -44,6 +44,10 @@ struct Layout {
 
 using KeyId = int;  ///< index into Layout::keys
 
+/// A record's number in its file, given by the engine when the record is
+/// added and never given again; 0 means none.
+using RecordNumber = std::int64_t;
+
 /// Cost item, "QVMASTER.DAT".
 struct QVM {
   Text<7> NUM;

@@ -1,0 +1,82 @@
+#pragma once
+/// What an `Engine` keeps, for the parts of the keyed-file engine that work
+/// on it (data/ only): the connection, the batch and the run of reads, and
+/// what it must reach in every open file when a transaction ends.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "data/keyed_file.h"
+
+/// A read statement left standing on the row it returned last, so that the
+/// next read in the same direction steps it on instead of searching the index
+/// again. It is only kept inside a transaction, which holds the locks anyway:
+/// outside one, a standing statement would keep the file locked between
+/// reads.
+struct Cursor {
+  sqlite3_stmt* stmt = nullptr;
+  bool forward = true;
+
+  void stop() {
+    if (stmt) sqlite3_reset(stmt);
+    stmt = nullptr;
+  }
+  /// The statement is being stepped: it stands again only if the step
+  /// returns a row.
+  void stop_keeping() { stmt = nullptr; }
+};
+
+struct Engine::Impl {
+  std::string dir;
+  std::string vfs;
+  sqlite3* db = nullptr;
+  std::function<void(int, const std::string&)> handler;
+  bool batch = false;
+  /// A batch that a failure rolled back: its remaining writes are refused
+  /// until the caller ends it, so that none of them commits on its own.
+  bool batch_lost = false;
+  /// Batches rolled back so far, by the caller or by a failure. A record
+  /// number given out inside a batch that was rolled back may be given out
+  /// again, so whatever remembers one from inside a batch needs to know.
+  std::uint64_t rollbacks = 0;
+  int inject_countdown = 0;
+  int inject_code = 0;
+  /// Record counts of the open files, with their values when the batch began.
+  std::vector<std::pair<std::int64_t*, std::int64_t>> counts;
+  /// Runs of reads open (begin_read); the read transaction itself is begun by
+  /// the first read and ended by any write, batch or pause.
+  int reads = 0;
+  /// The open files' cursors. Anything that may change a file or end the
+  /// transaction stops every one of them.
+  std::vector<Cursor*> cursors;
+
+  void stop_cursors();
+  /// Before a read: the run's read transaction, if a run is open and no
+  /// transaction is. A deferred BEGIN takes no lock yet.
+  int ensure_read();
+  /// Ends the run's read transaction (never a batch); a later read begins a
+  /// new one.
+  void pause_read();
+  void save_counts();
+  void restore_counts();
+  /// Ends whatever transaction is open, batch included.
+  void abandon_transaction();
+
+  /// Opens the connection on the file at `path`, which becomes the main
+  /// database, or when it is open already attaches the file under the schema
+  /// name `prefix`. Returns an SQLite code: `schema` is set on success, `msg`
+  /// on failure.
+  int attach(const std::string& path, std::string_view prefix, std::string* schema, std::string* msg);
+  /// Detaches the file attached as `schema`, or closes the connection when
+  /// it is the main database. Its statements must be finalized first.
+  void detach(const std::string& schema);
+  /// The durability every write relies on: a rollback journal and
+  /// synchronous=EXTRA on the file attached as `schema`.
+  int make_durable(const std::string& schema);
+};

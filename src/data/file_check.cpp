@@ -1,0 +1,179 @@
+#include "data/file_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "data/file_error.h"
+#include "data/file_format.h"
+#include "data/sqlite_util.h"
+
+namespace {
+
+std::uint32_t be32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+bool refuse(Refusal* refusal, int code, std::string why) {
+  refusal->code = code;
+  refusal->why = std::move(why);
+  return false;
+}
+
+// Our table, its columns and a unique index on every key column. Returns an
+// SQLite code; `why` is set when the schema does not match.
+int check_schema(sqlite3* db, const std::string& schema, const Layout& layout, std::string* why) {
+  std::string tname(layout.prefix);
+  std::vector<std::pair<std::string, std::string>> columns;  // name, type
+  bool record_pk = false;
+  {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT name, upper(type), pk FROM pragma_table_info(?1, ?2)", -1, &s, nullptr);
+    Stmt owner(s);
+    if (rc != SQLITE_OK) return rc;
+    sqlite3_bind_text(s, 1, tname.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, schema.c_str(), -1, SQLITE_TRANSIENT);
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      std::string name = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+      std::string type = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+      if (name == kRecordColumn && type == "INTEGER" && sqlite3_column_int(s, 2) == 1) record_pk = true;
+      columns.emplace_back(name, type);
+    }
+    if (rc != SQLITE_DONE) return rc;
+  }
+  if (columns.empty()) {
+    *why = "no table " + tname;
+    return SQLITE_OK;
+  }
+  if (!record_pk) {
+    *why = "table " + tname + " has no record number column";
+    return SQLITE_OK;
+  }
+  auto has_column = [&](const std::string& name) {
+    for (const auto& c : columns) {
+      if (c.first == name) return true;
+    }
+    return false;
+  };
+  for (const auto& f : layout.fields) {
+    if (!has_column(std::string(f.name))) {
+      *why = "table " + tname + " has no column " + std::string(f.name);
+      return SQLITE_OK;
+    }
+  }
+  // Unique single-column indexes of the table, by column.
+  std::vector<std::string> indexed;
+  {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db,
+                                "SELECT ii.name FROM pragma_index_list(?1, ?2) AS il, "
+                                "pragma_index_info(il.name, ?2) AS ii WHERE il.\"unique\" = 1 "
+                                "GROUP BY il.name HAVING count(*) = 1",
+                                -1, &s, nullptr);
+    Stmt owner(s);
+    if (rc != SQLITE_OK) return rc;
+    sqlite3_bind_text(s, 1, tname.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, schema.c_str(), -1, SQLITE_TRANSIENT);
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      const unsigned char* t = sqlite3_column_text(s, 0);
+      if (t) indexed.emplace_back(reinterpret_cast<const char*>(t));
+    }
+    if (rc != SQLITE_DONE) return rc;
+  }
+  for (const auto& k : layout.keys) {
+    std::string col = key_column(k);
+    if (!has_column(col)) {
+      *why = "table " + tname + " has no column " + col;
+      return SQLITE_OK;
+    }
+    bool found = false;
+    for (const auto& i : indexed) found = found || i == col;
+    if (!found) {
+      *why = "no unique index on " + col;
+      return SQLITE_OK;
+    }
+  }
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+bool check_header(const std::string& path, Refusal* refusal) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return refuse(refusal, file_error::file_not_found, "no such file");
+    return refuse(refusal, file_error::access_denied, std::strerror(errno));
+  }
+  if (!S_ISREG(st.st_mode)) return refuse(refusal, file_error::not_our_file, "not a regular file");
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return refuse(refusal, file_error::access_denied, std::strerror(errno));
+  std::array<unsigned char, 100> h{};
+  std::size_t got = 0;
+  while (got < h.size()) {
+    ssize_t r = ::read(fd, h.data() + got, h.size() - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      int e = errno;
+      ::close(fd);
+      return refuse(refusal, file_error::damaged, std::string("header unreadable: ") + std::strerror(e));
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  ::close(fd);
+  static const char magic[] = "SQLite format 3";  // with its terminating 0
+  if (got == 0) return refuse(refusal, file_error::not_our_file, "empty file");
+  if (got < sizeof magic || std::memcmp(h.data(), magic, sizeof magic) != 0) {
+    return refuse(refusal, file_error::not_our_file, "not a database");
+  }
+  if (got < h.size()) return refuse(refusal, file_error::damaged, "header cut short");
+  unsigned page = (unsigned{h[16]} << 8) | h[17];
+  if (page == 1) page = 65536;
+  if (page < 512 || (page & (page - 1)) != 0) return refuse(refusal, file_error::damaged, "bad page size in header");
+  if (be32(&h[68]) != kApplicationId) return refuse(refusal, file_error::not_our_file, "belongs to another application");
+  if (be32(&h[60]) != kUserVersion) {
+    return refuse(refusal, file_error::not_our_file, "unknown format version " + std::to_string(be32(&h[60])));
+  }
+  return true;
+}
+
+int check_attached(sqlite3* db, const std::string& schema, const Layout& layout, Refusal* refusal) {
+  std::int64_t app = 0, version = 0;
+  const std::string q = quoted(schema);
+  int rc = query_int(db, "PRAGMA " + q + ".application_id", &app);
+  if (rc == SQLITE_OK) rc = query_int(db, "PRAGMA " + q + ".user_version", &version);
+  if (rc != SQLITE_OK) return rc;
+  if (app != static_cast<std::int64_t>(kApplicationId) || version != kUserVersion) {
+    refuse(refusal, file_error::not_our_file, "belongs to another application");
+    return SQLITE_OK;
+  }
+  std::string why;
+  rc = check_schema(db, schema, layout, &why);
+  if (rc != SQLITE_OK) return rc;
+  if (!why.empty()) {
+    refuse(refusal, file_error::not_our_file, why);
+    return SQLITE_OK;
+  }
+  if (sqlite3_db_readonly(db, schema.c_str()) == 1) refuse(refusal, file_error::access_denied, "read-only");
+  return SQLITE_OK;
+}
+
+int open_failure_code(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return file_error::damaged;
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return file_error::access_denied;
+    default: return file_error::disk_failure;
+  }
+}

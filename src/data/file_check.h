@@ -1,0 +1,33 @@
+#pragma once
+/// Whether a file is one of ours and whole, checked when it is opened: first
+/// on its raw header, before SQLite opens it (a file that is not ours is never
+/// handed to SQLite, which could otherwise write to it, as a hot journal
+/// rollback would), then once attached, through SQLite, its marks, its table,
+/// columns and key indexes.
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "data/records.h"
+
+/// Why a file is refused: the error code (46, 47 or 5, 2 for a missing file;
+/// 0 when it is not refused) and the reason, for the error text.
+struct Refusal {
+  int code = 0;
+  std::string why;
+};
+
+/// Looks at the file's first 100 bytes; false, with `refusal` set, when the
+/// file is missing, cannot be read or is not one of ours.
+bool check_header(const std::string& path, Refusal* refusal);
+
+/// Checks the file attached as `schema`: its marks again (a hot journal may
+/// have been rolled back), its table with every column and a unique index on
+/// every key column, and that it can be written. Returns an SQLite code;
+/// `refusal` is set when the file does not pass.
+int check_attached(sqlite3* db, const std::string& schema, const Layout& layout, Refusal* refusal);
+
+/// The error code of an SQLite failure met while opening: 47 for a damaged
+/// file, 5 when it cannot be opened for writing, else 91.
+int open_failure_code(int rc);

@@ -1,0 +1,114 @@
+#pragma once
+/// What a `KeyedFile` keeps, shared by the files that implement it (data/
+/// only): keyed_file.cpp positions and reads, keyed_file_write.cpp adds,
+/// rewrites and deletes, keyed_file_open.cpp opens, creates and closes.
+///
+/// The position is a place in the selected key's order and the stored key of
+/// the entry it is on or before (`bound`): reads and skips search the key's
+/// index from there, so they stay right whatever was written since.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/engine_impl.h"
+#include "data/key_encoding.h"
+#include "data/keyed_file.h"
+#include "data/statement_cache.h"
+
+/// What a seek found.
+enum class Found { yes, no, failed };
+
+struct KeyedFile::Impl {
+  Impl(Engine& e, const Layout& l, void* b) : engine(e), layout(l), buf(b), stmts(l) {}
+
+  Engine& engine;
+  const Layout& layout;
+  void* buf;
+  /// Who made a Position: a Position holds it weakly, so a file made later
+  /// at the same address is never taken for this one.
+  std::shared_ptr<const void> identity = std::make_shared<const char>('\0');
+
+  bool is_open = false;
+  int open_error = file_error::file_not_found;
+  std::string open_detail;
+  std::string schema;
+  std::int64_t count = 0;
+
+  enum class Pos { start, front, on, between };
+  KeyId order = 0;
+  Pos pos = Pos::start;
+  std::string bound;  ///< stored key of the record the position is on or before
+  RecordNumber ptr = 0;
+  /// Whether ptr was set inside a batch, and the engine's rolled-back batches
+  /// then: after a rollback such a number may name no record, or a later one.
+  bool ptr_in_batch = false;
+  std::uint64_t ptr_rollbacks = 0;
+
+  int err = 0;
+  std::string err_text;
+
+  StatementCache stmts;
+  Cursor cursor;
+
+  // Errors (keyed_file.cpp).
+  void ok() {
+    err = 0;
+    err_text.clear();
+  }
+  void set_error(int code, const std::string& detail = "");
+  std::string file_name() const { return std::string(layout.file_name); }
+  /// A failed SQLite call inside an operation: roll back, record the error,
+  /// then let the program's handler halt (it may throw).
+  void disk_failure(int rc);
+  bool not_open();
+
+  /// Before a read: the read transaction of a run of reads, if one is open
+  /// (Engine::begin_read).
+  bool read_begun();
+  /// Before a write: a read transaction ends first, so that the write
+  /// commits on its own; no cursor survives it.
+  void before_write() { engine.impl_->pause_read(); }
+  /// The statement, prepared on first use; nullptr after a failure (already
+  /// reported).
+  sqlite3_stmt* statement(const StatementId& id);
+  void set_pointer(RecordNumber n);
+  std::string key_value(const KeyDesc& key) const { return encode_key(layout, key, buf); }
+  std::string stored(const KeyDesc& key, RecordNumber n) const { return stored_key(layout, key, buf, n); }
+  /// The column of a full row that holds the selected key.
+  int order_column() const { return 1 + static_cast<int>(layout.fields.size()) + order; }
+
+  // Positioning and reads (keyed_file.cpp).
+  Found seek(Where where, bool descending, std::int64_t offset, const std::string& b);
+  Found probe(Where where, const std::string& b);
+  Where ahead() const;
+  void read_step(bool forward);
+  void skip(int n);
+  bool at_end();
+  bool at_beginning();
+  void get_by_key(KeyId key);
+  void get_by_number(RecordNumber n);
+  void land_on_row(sqlite3_stmt* s, int missing);
+
+  // Writes (keyed_file_write.cpp).
+  enum class Keys { unique, with_duplicates, all };
+  void bind_keys(sqlite3_stmt* s, int first, RecordNumber n, Keys which, std::vector<std::string>& values) const;
+  bool write_refused();
+  bool step_write(sqlite3_stmt* s, bool* duplicate);
+  bool exec(const char* sql);
+  void add();
+  void put();
+  void erase();
+
+  // Open, create and close (keyed_file_open.cpp).
+  std::string path() const;
+  std::string directory() const;
+  void refuse(int code, const std::string& why);
+  void detach();
+  void open();
+  void create();
+  void close();
+};

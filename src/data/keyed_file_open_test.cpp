@@ -1,0 +1,198 @@
+#include "data/keyed_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/keyed_file_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(KeyedFileOpen, MissingFileIsReportedThenCreatedEmpty) {
+  TempDir dir;
+  Files f(dir.path());
+  f.groups.open();
+  EXPECT_EQ(f.groups.error_code(), file_error::file_not_found);
+  EXPECT_EQ(f.groups.error().substr(0, 14), "FILE NOT FOUND");
+  f.groups.create();
+  ASSERT_EQ(f.groups.error_code(), 0) << f.groups.error();
+  EXPECT_EQ(f.groups.records(), 0);
+  EXPECT_TRUE(f.groups.eof());
+  EXPECT_TRUE(f.groups.bof());
+  f.groups.next();
+  EXPECT_EQ(f.groups.error_code(), file_error::not_available);
+  // Nothing but the file itself is left in the directory.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"QVGROUP.DAT"});
+}
+
+TEST(KeyedFileOpen, CreateNeverReplacesAFile) {
+  TempDir dir;
+  spit(dir.file("QVGROUP.DAT"), "some notes");
+  Files f(dir.path());
+  f.groups.create();
+  EXPECT_NE(f.groups.error_code(), 0);
+  EXPECT_EQ(slurp(dir.file("QVGROUP.DAT")), "some notes");
+}
+
+TEST(KeyedFileOpen, ReopenFindsEveryRecordAndNumber) {
+  TempDir dir;
+  RecordNumber fuel = 0, last = 0;
+  {
+    Files f(dir.path());
+    ASSERT_NO_FATAL_FAILURE(f.open_all());
+    add_group(f, "Fuel", "L");
+    fuel = f.groups.pointer();
+    add_group(f, "\x81" "ber costs");  // code page 437 u-umlaut
+    last = f.groups.pointer();
+    f.items.clear();
+    f.m.NUM = "A1";
+    f.m.DESC = "Diesel";
+    f.m.GRP = "Fuel";
+    f.m.DAT = 82537;
+    f.m.TDAMT = 1234.5;
+    f.items.add();
+    ASSERT_EQ(f.items.error_code(), 0);
+    add_trans(f, -3, "INV 7");
+    f.groups.erase();  // a deleted record's number is never given again
+    ASSERT_EQ(f.groups.error_code(), 0);
+  }
+  Files f(dir.path());
+  ASSERT_NO_FATAL_FAILURE(f.open_all());
+  EXPECT_EQ(f.groups.records(), 1);
+  EXPECT_EQ(f.items.records(), 1);
+  EXPECT_EQ(f.trans.records(), 1);
+  f.groups.get(fuel);
+  ASSERT_EQ(f.groups.error_code(), 0);
+  EXPECT_EQ(f.g.DESC, "Fuel");
+  EXPECT_EQ(f.g.UNIT, "L");
+  f.items.set(QVM::QVMAST);
+  f.items.next();
+  EXPECT_EQ(f.m.NUM, "A1");
+  EXPECT_EQ(f.m.DAT, 82537);
+  EXPECT_EQ(f.m.TDAMT, 1234.5);
+  EXPECT_EQ(f.m.PDAMT, 0);
+  EXPECT_EQ(entries(f, QVT::QVTRN), std::vector<int>{-3});
+  add_group(f, "Tools");
+  EXPECT_GT(f.groups.pointer(), last);
+}
+
+TEST(KeyedFileOpen, AnEmptyDirectoryNameIsTheCurrentDirectory) {
+  TempDir dir;
+  std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  {
+    Files f("");
+    f.open_all();
+    add_group(f, "Fuel");
+    EXPECT_EQ(f.groups.error_code(), 0);
+  }
+  std::filesystem::current_path(was);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("QVGROUP.DAT")));
+}
+
+TEST(KeyedFileOpen, StoresReadableColumns) {
+  TempDir dir;
+  {
+    Files f(dir.path());
+    ASSERT_NO_FATAL_FAILURE(f.open_all());
+    add_group(f, "\x81" "ber", "KG");
+    f.items.clear();
+    f.m.NUM = "A1";
+    f.m.DESC = "Desc";
+    f.m.PDQTY = 2.5;
+    f.items.add();
+  }
+  EXPECT_EQ(sql_text(dir.file("QVGROUP.DAT"), "SELECT \"DESC\" || '/' || \"UNIT\" FROM QVG"),
+            "\xC3\xBC" "ber                /KG  ");
+  EXPECT_EQ(sql_text(dir.file("QVMASTER.DAT"), "SELECT typeof(\"PDQTY\") || typeof(\"DAT\") || \"PDQTY\" FROM QVM"),
+            "realinteger2.5");
+}
+
+// A file that is not ours is refused, whatever it holds, and never touched.
+TEST(KeyedFileOpen, ForeignFilesAreRefusedAndLeftAlone) {
+  struct Case {
+    const char* what;
+    std::string sql;    // run on a fresh SQLite file; empty: write `bytes`
+    std::string bytes;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"text", "", "GROUP;UNIT\nFuel;L\n", "not a database"},
+      {"empty", "", "", "empty file"},
+      {"other application", "CREATE TABLE QVG(x); PRAGMA application_id=7;", "", "another application"},
+      {"no application", "CREATE TABLE QVG(\"DESC\", \"UNIT\");", "", "another application"},
+      {"our id, other table",
+       "PRAGMA application_id=1364608561; PRAGMA user_version=1; CREATE TABLE notes(x);", "", "no table QVG"},
+      {"our id, missing key index",
+       "PRAGMA application_id=1364608561; PRAGMA user_version=1; CREATE TABLE QVG(record_number INTEGER "
+       "PRIMARY KEY, \"DESC\" TEXT, \"UNIT\" TEXT, key_QVGRP BLOB);",
+       "", "no unique index on key_QVGRP"},
+      {"our id, later version", "PRAGMA application_id=1364608561; PRAGMA user_version=9; CREATE TABLE QVG(x);", "",
+       "unknown format version 9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string path = dir.file("QVGROUP.DAT");
+    if (c.sql.empty()) spit(path, c.bytes);
+    else run_sql(path, c.sql);
+    std::string before = slurp(path);
+    {
+      Files f(dir.path());
+      f.groups.open();
+      EXPECT_EQ(f.groups.error_code(), file_error::not_our_file);
+      EXPECT_NE(f.groups.error().find("NOT A QUORVESTA DATA FILE (QVGROUP.DAT"), std::string_view::npos)
+          << f.groups.error();
+      EXPECT_NE(f.groups.error().find(c.detail), std::string_view::npos) << f.groups.error();
+      // Later operations fail the same way and write nothing.
+      f.groups.create();
+      add_group(f, "Fuel");
+      EXPECT_NE(f.groups.error_code(), 0);
+      EXPECT_EQ(f.groups.records(), 0);
+      // The other files of the directory still open.
+      f.trans.create();
+      EXPECT_EQ(f.trans.error_code(), 0) << f.trans.error();
+      add_trans(f, 1);
+    }
+    EXPECT_EQ(slurp(path), before);
+  }
+}
+
+TEST(KeyedFileOpen, DamagedFilesAreRefusedAndLeftAlone) {
+  struct Case {
+    const char* what;
+    std::size_t at;      // where the damage starts
+    std::string bytes;   // written there; empty: the file is cut at `at`
+  };
+  const Case cases[] = {
+      {"header cut short", 60, ""},
+      {"bad page size", 16, std::string("\x00\x03", 2)},
+      {"schema page overwritten", 100, std::string(3000, '\x5a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    {
+      Files f(dir.path());
+      ASSERT_NO_FATAL_FAILURE(f.open_all());
+      add_group(f, "Fuel");
+    }
+    std::string path = dir.file("QVGROUP.DAT");
+    std::string bytes = slurp(path);
+    if (c.bytes.empty()) bytes.resize(c.at);
+    else bytes.replace(c.at, c.bytes.size(), c.bytes);
+    spit(path, bytes);
+    Files f(dir.path());
+    f.groups.open();
+    EXPECT_EQ(f.groups.error_code(), file_error::damaged) << f.groups.error();
+    EXPECT_EQ(f.groups.error().substr(0, 20), "DATA FILE IS DAMAGED");
+    EXPECT_EQ(slurp(path), bytes);
+  }
+}
+
+}  // namespace

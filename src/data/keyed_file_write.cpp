@@ -1,0 +1,174 @@
+// The keyed file's writes: adding, rewriting and deleting the record in the
+// buffer. Each is committed and durable before it returns, unless it runs in
+// a batch (engine.cpp, invariants 2 and 3), and each first ends a run's read
+// transaction, so that it commits on its own.
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/keyed_file_impl.h"
+#include "data/row_codec.h"
+#include "data/sqlite_util.h"
+
+// Binds the stored keys of the kind chosen, key k at parameter first + k,
+// for record number `n`; `values` holds them until the statement has run.
+void KeyedFile::Impl::bind_keys(sqlite3_stmt* s, int first, RecordNumber n, Keys which,
+                                std::vector<std::string>& values) const {
+  const auto& keys = layout.keys;
+  values.assign(keys.size(), std::string());
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if ((which == Keys::unique && keys[k].duplicates) || (which == Keys::with_duplicates && !keys[k].duplicates)) {
+      continue;
+    }
+    values[k] = stored(keys[k], n);
+    sqlite3_bind_blob(s, first + static_cast<int>(k), values[k].data(), static_cast<int>(values[k].size()),
+                      SQLITE_STATIC);
+  }
+}
+
+// A write that must not touch the file: the engine's batch is lost, or a
+// test asked for this write to fail.
+bool KeyedFile::Impl::write_refused() {
+  if (engine.impl_->batch_lost) {
+    set_error(file_error::disk_failure, file_name() + ": the batch was rolled back");
+    return true;
+  }
+  int code = 0;
+  if (!engine.take_injected_write_error(&code)) return false;
+  set_error(code);
+  return true;
+}
+
+// Runs a step of a write; false after a failure (already reported). A
+// unique-key refusal is not a failure: it sets `duplicate`.
+bool KeyedFile::Impl::step_write(sqlite3_stmt* s, bool* duplicate) {
+  int rc = sqlite3_step(s);
+  while (rc == SQLITE_ROW) rc = sqlite3_step(s);
+  if (rc == SQLITE_DONE) return true;
+  if (!is_disk_failure(rc)) {
+    *duplicate = true;
+    return false;
+  }
+  sqlite3_reset(s);
+  disk_failure(rc);
+  return false;
+}
+
+bool KeyedFile::Impl::exec(const char* sql) {
+  int rc = sqlite3_exec(engine.db(), sql, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return true;
+  disk_failure(rc);
+  return false;
+}
+
+void KeyedFile::Impl::add() {
+  if (not_open() || write_refused()) return;
+  before_write();
+  const int n = static_cast<int>(layout.fields.size());
+  // The insert sets the unique keys; the keys with duplicates need the new
+  // record number and are set by an update in the same savepoint.
+  sqlite3_stmt* ins = statement({StatementKind::insert});
+  if (!ins) return;
+  const bool has_duplicates =
+      std::any_of(layout.keys.begin(), layout.keys.end(), [](const KeyDesc& k) { return k.duplicates; });
+  sqlite3_stmt* upd = nullptr;
+  if (has_duplicates) {
+    upd = statement({StatementKind::set_duplicate_keys});
+    if (!upd) return;
+  }
+
+  if (!exec("SAVEPOINT qv_add")) return;
+  bool duplicate = false;
+  RecordNumber recno = 0;
+  std::vector<std::string> values;
+  {
+    InUse use(ins);
+    bind_fields(ins, 1, layout, buf);
+    bind_keys(ins, n + 1, 0, Keys::unique, values);
+    if (!step_write(ins, &duplicate) && !duplicate) return;
+    recno = sqlite3_last_insert_rowid(engine.db());
+  }
+  if (!duplicate && upd) {
+    InUse use(upd);
+    sqlite3_bind_int64(upd, 1, recno);
+    bind_keys(upd, 2, recno, Keys::with_duplicates, values);
+    if (!step_write(upd, &duplicate) && !duplicate) return;
+  }
+  if (duplicate) {
+    if (!exec("ROLLBACK TO qv_add") || !exec("RELEASE qv_add")) return;
+    set_error(file_error::duplicate_key);
+    return;
+  }
+  if (!exec("RELEASE qv_add")) return;
+  ++count;
+  set_pointer(recno);
+  bound = stored(layout.keys[order], recno);
+  pos = Pos::on;
+  ok();
+}
+
+void KeyedFile::Impl::put() {
+  if (not_open() || write_refused()) return;
+  before_write();
+  if (ptr == 0) {
+    set_error(file_error::not_available);
+    return;
+  }
+  const int n = static_cast<int>(layout.fields.size());
+  const int keys = static_cast<int>(layout.keys.size());
+  sqlite3_stmt* s = statement({StatementKind::rewrite});
+  if (!s) return;
+  InUse use(s);
+  bind_fields(s, 1, layout, buf);
+  std::vector<std::string> values;
+  bind_keys(s, n + 1, ptr, Keys::all, values);
+  sqlite3_bind_int64(s, n + 1 + keys, ptr);
+  bool duplicate = false;
+  if (!step_write(s, &duplicate)) {
+    if (duplicate) set_error(file_error::duplicate_key);
+    return;
+  }
+  if (sqlite3_changes(engine.db()) == 0) {
+    set_error(file_error::not_available);
+    return;
+  }
+  bound = std::move(values[order]);
+  pos = Pos::on;
+  ok();
+}
+
+void KeyedFile::Impl::erase() {
+  if (not_open() || write_refused()) return;
+  before_write();
+  if (ptr == 0) {
+    set_error(file_error::not_available);
+    return;
+  }
+  sqlite3_stmt* s = statement({StatementKind::erase, order});
+  if (!s) return;
+  InUse use(s);
+  sqlite3_bind_int64(s, 1, ptr);
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_DONE) {
+    set_error(file_error::not_available);
+    return;
+  }
+  if (rc != SQLITE_ROW) {
+    disk_failure(rc);
+    return;
+  }
+  std::string deleted = column_blob(s, 0);
+  rc = sqlite3_step(s);
+  if (rc != SQLITE_DONE) {
+    sqlite3_reset(s);
+    disk_failure(rc);
+    return;
+  }
+  --count;
+  set_pointer(0);
+  bound = std::move(deleted);
+  pos = Pos::between;
+  ok();
+}

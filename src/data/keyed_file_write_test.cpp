@@ -1,0 +1,242 @@
+#include "data/keyed_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/program_end.h"
+#include "support/keyed_file_fixture.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Key order
+
+TEST_F(KeyedFileTest, DuplicatesKeepTheOrderAdded) {
+  const char* refs[] = {"B", "A", "B", "A", "B"};
+  for (int i = 0; i < 5; ++i) ASSERT_NO_FATAL_FAILURE(add_trans(f, i + 1, refs[i]));
+  EXPECT_EQ(entries(f, QVT::QVTRNRF), (std::vector<int>{2, 4, 1, 3, 5}));
+  f.t.REF = "b";
+  f.trans.get(QVT::QVTRNRF);
+  EXPECT_EQ(f.t.NTRY, 1);
+  f.trans.next();
+  EXPECT_EQ(f.t.NTRY, 3);
+  f.t.REF = "B";
+  f.trans.set_at(QVT::QVTRNRF);
+  f.trans.skip(-1);
+  f.trans.next();
+  EXPECT_EQ(f.t.NTRY, 1);
+  // Rewriting a record keeps its place among its equals.
+  f.t.NTRY = 3;
+  f.trans.get(QVT::QVTRN);
+  f.t.AMT = 99;
+  f.trans.put();
+  ASSERT_EQ(f.trans.error_code(), 0);
+  EXPECT_EQ(entries(f, QVT::QVTRNRF), (std::vector<int>{2, 4, 1, 3, 5}));
+  f.t.REF = "zz";
+  f.trans.get(QVT::QVTRNRF);
+  EXPECT_EQ(f.trans.error_code(), file_error::not_found);
+  EXPECT_EQ(f.trans.error().substr(0, 16), "RECORD NOT FOUND");
+}
+
+TEST_F(KeyedFileTest, TextKeysFoldOnlyLowerCaseLetters) {
+  for (const char* g : {"[x", "b", "Zed", "a", " a", "\x84" "tsch", "A1"}) add_group(f, g);
+  // ' ' < 'A' (a) < "A1" < 'B' (b) < 'Z' < '[' < 0x84 (not folded to anything)
+  EXPECT_EQ(groups(f), (std::vector<std::string>{" a", "a", "A1", "b", "Zed", "[x", "\x84" "tsch"}));
+  add_group(f, "B");
+  EXPECT_EQ(f.groups.error_code(), file_error::duplicate_key);
+  EXPECT_EQ(f.groups.error().substr(0, 21), "CREATES DUPLICATE KEY");
+  EXPECT_EQ(f.groups.records(), 7);
+  f.g.DESC = "zED";
+  f.groups.get(QVG::QVGRP);
+  ASSERT_EQ(f.groups.error_code(), 0);
+  EXPECT_EQ(f.g.DESC, "Zed");
+}
+
+TEST_F(KeyedFileTest, CompositeKeyFoldsEveryTextPart) {
+  f.items.clear();
+  f.m.NUM = "A1";
+  f.m.DESC = "Diesel";
+  f.items.add();
+  ASSERT_EQ(f.items.error_code(), 0);
+  f.m.DESC = "DIESEL";
+  f.items.add();
+  EXPECT_EQ(f.items.error_code(), file_error::duplicate_key);
+  f.m.DESC = "Petrol";
+  f.items.add();
+  EXPECT_EQ(f.items.error_code(), 0);
+  EXPECT_EQ(f.items.records(), 2);
+}
+
+TEST_F(KeyedFileTest, NegativeEntryNumbersSortFirst) {
+  for (int n : {3, -1, 32767, 0, -32768, -5}) ASSERT_NO_FATAL_FAILURE(add_trans(f, n));
+  EXPECT_EQ(entries(f, QVT::QVTRN), (std::vector<int>{-32768, -5, -1, 0, 3, 32767}));
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+TEST_F(KeyedFileTest, RewriteMovesTheRecordInKeyOrder) {
+  add_entries(1, 5);
+  f.t.NTRY = 2;
+  f.trans.get(QVT::QVTRN);
+  RecordNumber moved = f.trans.pointer();
+  f.t.NTRY = 10;
+  f.trans.put();
+  ASSERT_EQ(f.trans.error_code(), 0);
+  EXPECT_EQ(f.trans.pointer(), moved);
+  EXPECT_TRUE(f.trans.eof());  // the position followed it to the end
+  f.trans.previous();
+  EXPECT_EQ(f.t.NTRY, 5);
+  EXPECT_EQ(entries(f, QVT::QVTRN), (std::vector<int>{1, 3, 4, 5, 10}));
+  // A rewrite onto a taken value is refused and changes nothing.
+  f.t.NTRY = 10;
+  f.trans.get(QVT::QVTRN);
+  f.t.NTRY = 4;
+  f.trans.put();
+  EXPECT_EQ(f.trans.error_code(), file_error::duplicate_key);
+  EXPECT_EQ(entries(f, QVT::QVTRN), (std::vector<int>{1, 3, 4, 5, 10}));
+  // Nothing current after a delete: nothing to rewrite.
+  f.trans.erase();
+  f.trans.put();
+  EXPECT_EQ(f.trans.error_code(), file_error::not_available);
+  EXPECT_EQ(f.trans.records(), 4);
+}
+
+TEST_F(KeyedFileTest, ClearBlanksTextsAndZeroesNumbers) {
+  f.m.NUM = "A1";
+  f.m.DAT = 5;
+  f.m.TDAMT = 3.25;
+  f.m.FUT = "X";
+  f.items.clear();
+  EXPECT_TRUE(f.m.NUM.blank());
+  EXPECT_TRUE(f.m.FUT.blank());
+  EXPECT_EQ(f.m.DAT, 0);
+  EXPECT_EQ(f.m.TDAMT, 0);
+}
+
+TEST_F(KeyedFileTest, InjectedWriteErrorLeavesTheFileAlone) {
+  f.engine.inject_write_error(2, file_error::disk_full);
+  add_group(f, "One");
+  EXPECT_EQ(f.groups.error_code(), 0);
+  add_group(f, "Two");
+  EXPECT_EQ(f.groups.error_code(), file_error::disk_full);
+  EXPECT_EQ(f.groups.error(), "DISK FULL");
+  add_group(f, "Three");
+  EXPECT_EQ(f.groups.error_code(), 0);
+  EXPECT_EQ(groups(f), (std::vector<std::string>{"One", "Three"}));
+}
+
+TEST_F(KeyedFileTest, BatchCommitsAllFilesOrNone) {
+  add_group(f, "Fuel");
+  ASSERT_TRUE(f.engine.begin_batch());
+  EXPECT_FALSE(f.engine.begin_batch());  // batches do not nest
+  add_group(f, "Tools");
+  add_trans(f, 1);
+  f.t.NTRY = 1;
+  f.trans.get(QVT::QVTRN);
+  f.trans.erase();
+  add_trans(f, 2);
+  add_group(f, "FUEL");  // refused; the batch goes on
+  EXPECT_EQ(f.groups.error_code(), file_error::duplicate_key);
+  EXPECT_EQ(f.groups.records(), 2);
+  f.engine.rollback_batch();
+  EXPECT_EQ(f.groups.records(), 1);
+  EXPECT_EQ(f.trans.records(), 0);
+  EXPECT_EQ(groups(f), std::vector<std::string>{"Fuel"});
+  EXPECT_EQ(entries(f, QVT::QVTRN), std::vector<int>{});
+
+  ASSERT_TRUE(f.engine.begin_batch());
+  add_group(f, "Tools");
+  add_trans(f, 7);
+  ASSERT_TRUE(f.engine.commit_batch());
+  EXPECT_FALSE(f.engine.commit_batch());
+  Files again(dir.path());
+  ASSERT_NO_FATAL_FAILURE(again.open_all());
+  EXPECT_EQ(groups(again), (std::vector<std::string>{"Fuel", "Tools"}));
+  EXPECT_EQ(entries(again, QVT::QVTRN), std::vector<int>{7});
+}
+
+
+// ---------------------------------------------------------------------------
+// The batch guard
+
+TEST_F(KeyedFileTest, AWriteBatchCommitsItsWritesOnRequest) {
+  add_group(f, "Fuel");
+  {
+    WriteBatch batch(f.engine);
+    ASSERT_TRUE(batch.held());
+    EXPECT_TRUE(f.engine.in_batch());
+    add_group(f, "Tools");
+    add_trans(f, 7);
+    f.g.DESC = "Fuel";
+    f.groups.get(QVG::QVGRP);
+    f.groups.erase();
+    EXPECT_TRUE(batch.commit());
+    EXPECT_FALSE(f.engine.in_batch());
+    EXPECT_FALSE(batch.commit());  // a batch commits once
+  }
+  Files again(dir.path());
+  ASSERT_NO_FATAL_FAILURE(again.open_all());
+  EXPECT_EQ(groups(again), std::vector<std::string>{"Tools"});
+  EXPECT_EQ(entries(again, QVT::QVTRN), std::vector<int>{7});
+}
+
+// However the guard's scope ends without a commit, nothing of the batch is
+// left: not in the files, not in the record counts.
+TEST_F(KeyedFileTest, AWriteBatchLeftWithoutACommitLeavesNothing) {
+  add_group(f, "Fuel");
+  add_trans(f, 1);
+  struct Case {
+    const char* what;
+    bool throws;
+  };
+  for (const Case& c : {Case{"the scope ends", false}, Case{"a ProgramEnd passes through", true}}) {
+    SCOPED_TRACE(c.what);
+    try {
+      WriteBatch batch(f.engine);
+      ASSERT_TRUE(batch.held());
+      add_group(f, "Tools");
+      f.t.NTRY = 1;
+      f.trans.get(QVT::QVTRN);
+      f.t.AMT = 99;
+      f.trans.put();
+      add_trans(f, 2);
+      EXPECT_EQ(f.trans.records(), 2);
+      if (c.throws) throw ProgramEnd{1, "halted"};
+    } catch (const ProgramEnd&) {
+    }
+    EXPECT_FALSE(f.engine.in_batch());
+    EXPECT_EQ(f.groups.records(), 1);
+    EXPECT_EQ(f.trans.records(), 1);
+  }
+  Files again(dir.path());
+  ASSERT_NO_FATAL_FAILURE(again.open_all());
+  EXPECT_EQ(groups(again), std::vector<std::string>{"Fuel"});
+  EXPECT_EQ(entries(again, QVT::QVTRN), std::vector<int>{1});
+  again.t.NTRY = 1;
+  again.trans.get(QVT::QVTRN);
+  EXPECT_EQ(again.t.AMT, 1.5);
+}
+
+// Batches do not nest: a guard made inside a batch holds nothing, and its
+// end leaves the batch around it alone.
+TEST_F(KeyedFileTest, AWriteBatchInsideABatchHoldsNothing) {
+  WriteBatch outer(f.engine);
+  ASSERT_TRUE(outer.held());
+  add_group(f, "Fuel");
+  {
+    WriteBatch inner(f.engine);
+    EXPECT_FALSE(inner.held());
+    add_group(f, "Tools");
+    EXPECT_FALSE(inner.commit());
+  }
+  EXPECT_TRUE(f.engine.in_batch());
+  EXPECT_TRUE(outer.commit());
+  Files again(dir.path());
+  ASSERT_NO_FATAL_FAILURE(again.open_all());
+  EXPECT_EQ(groups(again), (std::vector<std::string>{"Fuel", "Tools"}));
+}
+
+}  // namespace

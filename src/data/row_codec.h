@@ -1,0 +1,25 @@
+#pragma once
+/// A record buffer and its table row: the record's fields bound to a
+/// statement's parameters, and read back from a row, one column per field
+/// (texts as UTF-8 TEXT converted from and to code page 437, the entry
+/// number and dates as INTEGER, reals as REAL).
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "data/records.h"
+
+/// Binds the fields of the record at `record` to parameters first ..
+/// first + fields - 1, in the layout's order.
+void bind_fields(sqlite3_stmt* s, int first, const Layout& layout, const void* record);
+
+/// Fills the record at `record` from a row whose columns 1 .. fields are the
+/// layout's fields (column 0 is the record number).
+void read_fields(sqlite3_stmt* s, const Layout& layout, void* record);
+
+/// Blanks every text field of the record and zeroes every number and date.
+void clear_fields(const Layout& layout, void* record);
+
+/// A BLOB column of the current row.
+std::string column_blob(sqlite3_stmt* s, int col);

@@ -1,0 +1,105 @@
+#include "data/statement_cache.h"
+
+#include <utility>
+
+#include "data/file_format.h"
+
+// The seek forms' slots count four kinds of Where.
+static_assert(static_cast<int>(Where::before) == 3);
+
+StatementCache::StatementCache(const Layout& layout) : layout_(layout) {}
+
+void StatementCache::open(sqlite3* db, std::string table) {
+  clear();
+  db_ = db;
+  table_ = std::move(table);
+  slots_.resize(kFileKinds + layout_.keys.size() * kPerKey);
+}
+
+void StatementCache::clear() { slots_.clear(); }
+
+sqlite3_stmt* StatementCache::prepare(Stmt& slot, const StatementId& id, int* rc) {
+  sqlite3_stmt* made = nullptr;
+  const std::string text = sql(id);
+  *rc = sqlite3_prepare_v3(db_, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &made, nullptr);
+  if (*rc != SQLITE_OK) {
+    sqlite3_finalize(made);
+    return nullptr;
+  }
+  slot = Stmt(made);
+  return made;
+}
+
+std::string StatementCache::all_columns() const {
+  std::string cols = quoted(kRecordColumn);
+  for (const auto& f : layout_.fields) cols += ", " + quoted(f.name);
+  for (const auto& k : layout_.keys) cols += ", " + quoted(key_column(k));
+  return cols;
+}
+
+std::string StatementCache::sql(const StatementId& id) const {
+  const auto& keys = layout_.keys;
+  const int n = static_cast<int>(layout_.fields.size());
+  const std::string record = quoted(kRecordColumn);
+  switch (id.kind) {
+    case StatementKind::get_by_number:
+      return "SELECT " + all_columns() + " FROM " + table_ + " WHERE " + record + " = ?1";
+
+    case StatementKind::insert: {
+      // The keys with duplicates need the new record number: they are set
+      // by set_duplicate_keys after the insert.
+      std::string cols, params;
+      for (int i = 0; i < n; ++i) {
+        cols += (i ? ", " : "") + quoted(layout_.fields[i].name);
+        params += (i ? ", ?" : "?") + std::to_string(i + 1);
+      }
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (keys[k].duplicates) continue;
+        cols += ", " + quoted(key_column(keys[k]));
+        params += ", ?" + std::to_string(n + 1 + static_cast<int>(k));
+      }
+      return "INSERT INTO " + table_ + " (" + cols + ") VALUES (" + params + ")";
+    }
+
+    case StatementKind::set_duplicate_keys: {
+      std::string set;
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (!keys[k].duplicates) continue;
+        set += (set.empty() ? "" : ", ") + quoted(key_column(keys[k])) + " = ?" + std::to_string(k + 2);
+      }
+      return "UPDATE " + table_ + " SET " + set + " WHERE " + record + " = ?1";
+    }
+
+    case StatementKind::rewrite: {
+      std::string set;
+      for (int i = 0; i < n; ++i) set += (i ? ", " : "") + quoted(layout_.fields[i].name) + " = ?" + std::to_string(i + 1);
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        set += ", " + quoted(key_column(keys[k])) + " = ?" + std::to_string(n + 1 + static_cast<int>(k));
+      }
+      return "UPDATE " + table_ + " SET " + set + " WHERE " + record + " = ?" +
+             std::to_string(n + 1 + static_cast<int>(keys.size()));
+    }
+
+    case StatementKind::get_by_key: {
+      const std::string kc = quoted(key_column(keys[id.key]));
+      return "SELECT " + all_columns() + " FROM " + table_ + " WHERE " + kc + " >= ?1 AND " + kc + " <= ?2 ORDER BY " +
+             kc + " LIMIT 1";
+    }
+
+    case StatementKind::erase:
+      return "DELETE FROM " + table_ + " WHERE " + record + " = ?1 RETURNING " + quoted(key_column(keys[id.key]));
+
+    case StatementKind::seek: {
+      const std::string k = quoted(key_column(keys[id.key]));
+      std::string sql = "SELECT " + (id.full ? all_columns() : k + ", " + record) + " FROM " + table_;
+      switch (id.where) {
+        case Where::none: break;
+        case Where::after: sql += " WHERE " + k + " > ?1"; break;
+        case Where::at_or_after: sql += " WHERE " + k + " >= ?1"; break;
+        case Where::before: sql += " WHERE " + k + " < ?1"; break;
+      }
+      return sql + " ORDER BY " + k + (id.descending ? " DESC" : " ASC") + (id.full ? "" : " LIMIT 1 OFFSET ?2");
+    }
+  }
+  return "";
+}

@@ -1,0 +1,98 @@
+#pragma once
+/// The prepared statements of one open file, each named by what it does and
+/// prepared from the file's layout on first use.
+///
+/// Every kind of statement has a slot of its own: the kinds that concern the
+/// whole file once, the kinds that concern one key once for every key, and
+/// the seeks once for every key and every form of seek. No two statements
+/// can share a slot, whatever the number of keys.
+
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "data/records.h"
+#include "data/sqlite_util.h"
+
+/// Which entries of a key a seek looks at, relative to the bound ?1.
+enum class Where { none, after, at_or_after, before };
+
+/// What a statement does. The parameters are listed as the callers bind
+/// them; n is the number of fields, k a key's index.
+enum class StatementKind {
+  // The whole file.
+  get_by_number,       ///< the full row with record number ?1
+  insert,              ///< a new row: fields ?1..?n, each unique key k at ?(n+1+k)
+  set_duplicate_keys,  ///< of row ?1, each key k that allows duplicates from ?(k+2)
+  rewrite,             ///< row ?(n+1+keys): fields ?1..?n, every key k at ?(n+1+k)
+  // One key.
+  get_by_key,          ///< the first full row whose key lies in [?1, ?2]
+  erase,               ///< deletes row ?1, returning its value of the key
+  // One key and one form of seek: the entries that satisfy `where` against
+  // ?1, in the key's order or (descending) against it. A full seek reads
+  // whole rows from the first such entry on, so that it can be stepped from
+  // entry to entry; otherwise it reads the one entry at offset ?2, and only
+  // what the index holds (key value and record number), touching no table
+  // page.
+  seek,
+};
+
+/// One statement: its kind and, for the kinds of one key, which key; for a
+/// seek also its form.
+struct StatementId {
+  StatementKind kind;
+  KeyId key = 0;
+  Where where = Where::none;
+  bool descending = false;
+  bool full = false;
+};
+
+/// A full row's columns: the record number (0), the fields (1..n), then each
+/// key's column (n+1+k).
+class StatementCache {
+ public:
+  explicit StatementCache(const Layout& layout);
+
+  /// Ready for a file attached as `table` ("schema"."QVM") on `db`.
+  void open(sqlite3* db, std::string table);
+  /// Finalizes every statement: before the file is detached or closed.
+  void clear();
+
+  /// The statement, prepared on first use; nullptr with `*rc` set when
+  /// SQLite refuses to prepare it. (Every read asks for one: the lookup is
+  /// inline.)
+  sqlite3_stmt* get(const StatementId& id, int* rc) {
+    Stmt& s = slots_[slot(id)];
+    return s.get() ? s.get() : prepare(s, id, rc);
+  }
+
+ private:
+  static constexpr std::size_t kFileKinds = 4;  // get_by_number .. rewrite
+  static constexpr std::size_t kSeekForms = 4 * 2 * 2;  // where x descending x full
+  static constexpr std::size_t kPerKey = 2 + kSeekForms;  // get_by_key, erase, the seeks
+
+  std::size_t slot(const StatementId& id) const {
+    const std::size_t key = kFileKinds + static_cast<std::size_t>(id.key) * kPerKey;
+    switch (id.kind) {
+      case StatementKind::get_by_number: return 0;
+      case StatementKind::insert: return 1;
+      case StatementKind::set_duplicate_keys: return 2;
+      case StatementKind::rewrite: return 3;
+      case StatementKind::get_by_key: return key;
+      case StatementKind::erase: return key + 1;
+      case StatementKind::seek:
+        return key + 2 + (static_cast<std::size_t>(id.where) * 2 + (id.descending ? 1 : 0)) * 2 + (id.full ? 1 : 0);
+    }
+    return 0;
+  }
+  sqlite3_stmt* prepare(Stmt& slot, const StatementId& id, int* rc);
+  std::string sql(const StatementId& id) const;
+  std::string all_columns() const;
+
+  const Layout& layout_;
+  sqlite3* db_ = nullptr;
+  std::string table_;
+  std::vector<Stmt> slots_;
+};
