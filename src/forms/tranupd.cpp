@@ -90,10 +90,16 @@ FormSpec transaction_form(Context& ctx) {
   reference.upper = true;
   reference.left_justify = true;
 
+  // The item table opens on the transaction's item. The description in the
+  // item buffer is that of the item shown last, often another one: when the
+  // exact read finds nothing, the table starts at the first item of the
+  // transaction's number, not at whichever item sorts after that
+  // description, where Enter would charge the transaction to it.
   const Lookup item{
       .read = [](Context& c) {
         c.QVM.NUM = c.QVT.ITMNO;
         c.QVMASTER.get(QVM::QVMAST);
+        if (c.QVMASTER.error_code() != 0) c.QVM.DESC = "";
       },
       .table = MASTABL,
       .take = [](Context& c) { c.QVT.ITMNO = c.QVM.NUM; },
