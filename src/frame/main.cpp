@@ -41,7 +41,8 @@ int main(int argc, char** /*argv*/) {
   {
     Engine engine(".");
     SystemClock clock;
-    std::unique_ptr<Printer> printer = make_printer(std::getenv("QUORVESTA_PRINTER"));
+    std::unique_ptr<Printer> printer =
+        make_printer(std::getenv("QUORVESTA_PRINTER"), std::getenv("QUORVESTA_PAPER"));
     Context ctx(terminal, terminal, engine, clock, *printer);
     try {
       QUORVS(ctx);

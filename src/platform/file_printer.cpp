@@ -15,6 +15,7 @@
 
 #include "base/cp437.h"
 #include "platform/fd_write.h"
+#include "platform/pdf_printer.h"
 
 extern char** environ;
 
@@ -279,8 +280,9 @@ bool CommandPrinter::end(std::string* error) {
 
 // ---------------------------------------------------------------------------
 
-std::unique_ptr<Printer> make_printer(const char* setting) {
+std::unique_ptr<Printer> make_printer(const char* setting, const char* paper) {
   if (setting == nullptr || *setting == '\0') return std::make_unique<FilePrinter>("QVPRINT.TXT");
   if (setting[0] == '|') return std::make_unique<CommandPrinter>(setting + 1);
+  if (names_pdf(setting)) return std::make_unique<PdfPrinter>(setting, paper);
   return std::make_unique<FilePrinter>(setting);
 }
