@@ -50,8 +50,9 @@ class PdfPrinter : public Printer {
   static constexpr int kLines = 66;
   static constexpr int kColumns = 80;
 
-  /// `path` is the name of the first file; `paper` the value of
-  /// QUORVESTA_PAPER (a wrong value is a fault of every run).
+  /// `path`, which ends in ".pdf" (see `names_pdf`), is the name of the
+  /// first file; `paper` the value of QUORVESTA_PAPER (a wrong value is a
+  /// fault of every run).
   PdfPrinter(std::string path, const char* paper);
   ~PdfPrinter() override;
   PdfPrinter(const PdfPrinter&) = delete;
