@@ -22,7 +22,7 @@
 #include "base/keys.h"
 #include "support/test_context.h"
 #include "tables/grptabl.h"
-#include "support/locator_fixture.h"
+#include "tables/mastabl.h"
 
 namespace {
 
@@ -153,7 +153,7 @@ void locator_keys(TestContext& t, long records) {
   t.keys.add(key::Esc);
 
   ctx.screen.set_current_area({11, 34, 1, 13});
-  t.run([](Context& c) { run_table(c, item_locator_table(c, [](Context&) {})); });
+  t.run(MASTABL);
   report("locate (typed character)", s.figures(locate));
 }
 
