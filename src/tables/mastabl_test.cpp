@@ -70,6 +70,12 @@ class MastablTest : public ::testing::Test {
     return 0;
   }
   std::string box() const { return ctx.screen.text(kTop + 1, kLeft + 3, 7); }
+  bool screen_shows(std::string_view text) const {
+    for (int r = 1; r <= kScreenRows; ++r) {
+      if (ctx.screen.text(r, 1, kScreenCols).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
 
   TestContext t;
   Context& ctx = t.ctx;
@@ -123,6 +129,58 @@ TEST_F(MastablTest, WindowLooksAsDrawn) {
               key::Esc});
   t.run(MASTABL);
   EXPECT_EQ(ctx.ACTION, action::none);
+}
+
+TEST_F(MastablTest, AddChangeAndDeleteThroughTheCostItemForm) {
+  for (auto [desc, unit] : {std::pair{"Fuel", "L"}, std::pair{"Steel", "KG"}}) {
+    ctx.QVG.DESC = desc;
+    ctx.QVG.UNIT = unit;
+    ctx.QVGROUP.add();
+  }
+  const Item rod{"A1", "Rod", "Steel", "KG"}, anchor{"A1", "Anchor", "Fuel", "L"}, bar_item{"A1", "Bar", "Steel", "KG"};
+  // The file is empty: the form opens at once. The group table opens on
+  // Fuel, the first group; Down and Enter pick Steel.
+  t.keys.type("a1");
+  t.keys.add(key::Enter);
+  t.keys.type("Rod");
+  t.keys.add({key::Enter, key::Enter, key::Down, key::Enter, key::CtrlEnter, [&, this] {
+                EXPECT_EQ(row(1), line(rod));
+                EXPECT_EQ(bar(), 1);
+              },
+              // A second item with the same number sorts before it. (Typing
+              // that is already waiting when Ins is taken goes to the
+              // locator instead.)
+              key::Ins, [this] { EXPECT_TRUE(screen_shows("Record will be Added")); }});
+  t.keys.type("A1");
+  t.keys.add(key::Enter);
+  t.keys.type("Anchor");
+  t.keys.add({key::Enter, key::Enter, key::Enter, key::CtrlEnter, [&, this] {
+                EXPECT_EQ(row(1), line(anchor));
+                EXPECT_EQ(row(2), line(rod));
+                EXPECT_EQ(bar(), 1);
+              },
+              // Change Rod's description: the group table opens on Steel.
+              key::Down, key::Enter, key::Enter, key::CtrlHome});
+  t.keys.type("Bar");
+  t.keys.add({key::Enter, key::Enter, key::Enter, key::CtrlEnter, [&, this] {
+                EXPECT_EQ(row(1), line(anchor));
+                EXPECT_EQ(row(2), line(bar_item));
+                EXPECT_EQ(bar(), 2);
+              },
+              key::Home, key::Del, key::Enter, [&, this] {
+                EXPECT_EQ(row(1), line(bar_item));
+                EXPECT_EQ(row(2), "");
+              },
+              key::Esc});
+  t.run(MASTABL);
+  EXPECT_EQ(ctx.QVMASTER.records(), 1);
+  ctx.QVM.NUM = "A1";
+  ctx.QVM.DESC = "BAR";
+  ctx.QVMASTER.get(QVM::QVMAST);
+  ASSERT_EQ(ctx.QVMASTER.error_code(), 0);
+  EXPECT_EQ(ctx.QVM.DESC, "Bar");
+  EXPECT_EQ(ctx.QVM.GRP, "Steel");
+  EXPECT_EQ(ctx.QVM.UNIT, "KG");
 }
 
 // Items sharing a number: the locator puts QVM:NUM into the key beside the
@@ -344,9 +402,12 @@ TEST_F(ItemLookupTest, LeavingTheTableWithoutAPickGoesBackToTheFieldBefore) {
   }
 }
 
+// An empty item file: the table offers the cost item form at once.
 TEST_F(ItemLookupTest, AnEmptyItemFileOffersTheAddFormAndPicksNothingWhenItIsLeft) {
   start("A1");
-  t.keys.add({[this] {
+  t.keys.add({[this] { EXPECT_TRUE(screen_shows("*** COST ITEM ***")); },
+              key::Esc, [this] {
+                EXPECT_FALSE(screen_shows("COST ITEM"));
                 EXPECT_TRUE(cursor_on(kReference));
                 EXPECT_EQ(ctx.ACTION, action::add);
               },
@@ -355,6 +416,28 @@ TEST_F(ItemLookupTest, AnEmptyItemFileOffersTheAddFormAndPicksNothingWhenItIsLef
   EXPECT_EQ(ctx.ACTION, action::add);
   EXPECT_EQ(stored(), "none");
   EXPECT_EQ(ctx.QVMASTER.records(), 0);
+}
+
+TEST_F(ItemLookupTest, AnItemAddedIntoAnEmptyFileIsPickedWithEnter) {
+  ctx.QVG.DESC = "Steel";
+  ctx.QVG.UNIT = "KG";
+  ctx.QVGROUP.add();
+  start("");
+  t.keys.type("N1");
+  t.keys.add(key::Enter);
+  t.keys.type("New beam");
+  t.keys.add({key::Enter, key::Enter,
+              key::Enter,       // the group table: Steel
+              key::CtrlEnter,   // the totals as they are: the item is added
+              [this] {
+                EXPECT_FALSE(screen_shows("*** COST ITEM ***"));
+                EXPECT_EQ(row(1), line({"N1", "New beam", "Steel", "KG"}));
+                EXPECT_EQ(bar(), 1);
+              },
+              key::Enter, [this] { EXPECT_TRUE(cursor_on(kQuantity)); }, key::Enter});
+  run();
+  EXPECT_EQ(ctx.ACTION, action::none);
+  EXPECT_EQ(stored(), "N1|New beam|KG");
 }
 
 }  // namespace
