@@ -384,4 +384,24 @@ TEST_F(LookupTriggerTest, CtrlEnterRunsTheLookUpWithinItsRange) {
   EXPECT_EQ(ctx.QVM.UNIT, "M3");
 }
 
+TEST_F(LookupTriggerTest, NothingPickedWithinACtrlEnterRangeWritesNothing) {
+  // The table leaves a record in its buffer that the user did not pick: the
+  // range stops at the trigger and editing goes back to the description.
+  left = "WHATEVER";
+  t.keys.type("B2");
+  t.keys.add(key::Enter);
+  t.keys.type("BEAM");
+  t.keys.add({key::CtrlEnter, [this] {
+                EXPECT_EQ(ctx.screen.cursor().row, 5);
+                EXPECT_EQ(ctx.ACTION, action::add);
+              },
+              key::CtrlEsc});
+  ctx.ACTION = action::add;
+  ctx.QVMASTER.clear();
+  t.run([this](Context& c) { run_form(c, spec()); });
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_EQ(ctx.ACTION, action::add);
+  EXPECT_EQ(ctx.QVMASTER.records(), 0);
+}
+
 }  // namespace

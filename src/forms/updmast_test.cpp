@@ -381,6 +381,23 @@ TEST_F(UpdmastTest, CtrlEnterOnTheNumberOfANewItemChecksLooksUpAndAdds) {
   EXPECT_EQ(m->DAT, 0);
 }
 
+TEST_F(UpdmastTest, CtrlEnterWithNoGroupPickedWritesNothing) {
+  // A look at another page of the group table, then Esc: the item keeps its
+  // group on file, and editing is back on the date.
+  t.keys.add({key::CtrlEnter, group_table_open(true), key::PgDn, key::Esc, [this] {
+                EXPECT_FALSE(screen_shows("GROUPS"));
+                EXPECT_TRUE(cursor_in(kDate));
+                EXPECT_EQ(shown(kMessage), "    Record will be Changed    ");
+              },
+              key::CtrlEsc});
+  run(action::change, "A1", "Steel rod");
+  EXPECT_EQ(ctx.ACTION, action::change);
+  const std::optional<QVM> m = stored("A1", "Steel rod");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->GRP, "Steel");
+  EXPECT_EQ(m->UNIT, "KG");
+}
+
 TEST_F(UpdmastTest, DeleteAsksOnlyForTheConfirmation) {
   t.keys.add({[this] {
                 EXPECT_EQ(shown(kMessage), "     Press Enter to Delete    ");
