@@ -10,6 +10,7 @@
 #include "forms/updgrps.h"
 #include "base/keys.h"
 #include "base/program_end.h"
+#include "support/screen_checks.h"
 #include "support/test_context.h"
 
 namespace {
@@ -74,12 +75,7 @@ class GroupFormTest : public ::testing::Test {
     ctx.QVGROUP.get(QVG::QVGRP);
     return ctx.QVGROUP.error_code() == 0 ? trimmed(ctx.QVG.UNIT.str()) : "missing";
   }
-  bool screen_shows(std::string_view text) const {
-    for (int r = 1; r <= kScreenRows; ++r) {
-      if (ctx.screen.text(r, 1, kScreenCols).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool screen_shows(std::string_view text) const { return ::screen_shows(ctx.screen, text); }
 
   TestContext t;
   Context& ctx = t.ctx;

@@ -12,6 +12,7 @@
 
 #include "base/keys.h"
 #include "frame/context.h"
+#include "support/screen_checks.h"
 #include "support/test_context.h"
 
 namespace {
@@ -38,7 +39,8 @@ class UpdmastTest : public ::testing::Test {
  protected:
   void SetUp() override {
     t.open_files();
-    for (auto [desc, unit] : {std::pair{"Fuel", "L"}, std::pair{"Hardware", "PCS"}, std::pair{"Steel", "KG"}}) {
+    const std::pair<const char*, const char*> groups[] = {{"Fuel", "L"}, {"Hardware", "PCS"}, {"Steel", "KG"}};
+    for (auto [desc, unit] : groups) {
       ctx.QVG.DESC = desc;
       ctx.QVG.UNIT = unit;
       ctx.QVGROUP.add();
@@ -87,12 +89,7 @@ class UpdmastTest : public ::testing::Test {
     return c.visible && c.row == screen_row(p.row) && c.col >= screen_col(p.col) &&
            c.col < screen_col(p.col) + p.width;
   }
-  bool screen_shows(std::string_view text) const {
-    for (int r = 1; r <= kScreenRows; ++r) {
-      if (ctx.screen.text(r, 1, kScreenCols).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool screen_shows(std::string_view text) const { return ::screen_shows(ctx.screen, text); }
   /// A check step: the group table is open (or not).
   std::function<void()> group_table_open(bool open) {
     return [=, this] { EXPECT_EQ(screen_shows("GROUPS"), open); };
@@ -114,12 +111,7 @@ class UpdmastTest : public ::testing::Test {
 TEST_F(UpdmastTest, WindowLooksAsDrawn) {
   t.keys.add({[this] {
                 const Screen& s = ctx.screen;
-                struct Cell {
-                  int row, col;  // window row and column
-                  std::uint8_t ch;
-                  Attr attr;
-                };
-                const Cell cells[] = {
+                expect_cells(s, kTop, kLeft, {
                     {1, 1, 201, 0x50},  {1, 20, 205, 0x50}, {1, 40, 187, 0x50},  // top border
                     {2, 1, 186, 0x50},  {2, 2, ' ', 0x5e},  {2, 40, 186, 0x50},
                     {4, 1, 204, 0x50},  {4, 20, 205, 0x50}, {4, 40, 185, 0x50},  // double joining line
@@ -133,12 +125,7 @@ TEST_F(UpdmastTest, WindowLooksAsDrawn) {
                     {8, 13, ' ', 0x5b}, {8, 32, ' ', 0x5b},                        // group name
                     {9, 13, 'L', 0x5b}, {9, 16, ' ', 0x5b}, {9, 17, ' ', 0x5e},    // unit
                     {11, 34, ' ', 0x5b}, {15, 34, ' ', 0x5b}, {15, 35, ' ', 0x5e},  // totals
-                };
-                for (const Cell& c : cells) {
-                  const ::Cell& at = s.at(screen_row(c.row), screen_col(c.col));
-                  EXPECT_EQ(at.ch, c.ch) << c.row << "," << c.col;
-                  EXPECT_EQ(at.attr, c.attr) << c.row << "," << c.col;
-                }
+                });
                 EXPECT_EQ(s.text(screen_row(2), screen_col(12), 17), "*** COST ITEM ***");
                 EXPECT_EQ(shown(kMessage), "     Record will be Added     ");
                 for (int col = 6; col < 36; ++col) EXPECT_EQ(s.at(screen_row(3), screen_col(col)).attr, 0x5f);

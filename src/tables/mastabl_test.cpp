@@ -11,6 +11,7 @@
 #include "base/keys.h"
 #include "forms/update_form.h"
 #include "frame/context.h"
+#include "support/screen_checks.h"
 #include "support/test_context.h"
 
 namespace {
@@ -70,12 +71,7 @@ class MastablTest : public ::testing::Test {
     return 0;
   }
   std::string box() const { return ctx.screen.text(kTop + 1, kLeft + 3, 7); }
-  bool screen_shows(std::string_view text) const {
-    for (int r = 1; r <= kScreenRows; ++r) {
-      if (ctx.screen.text(r, 1, kScreenCols).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool screen_shows(std::string_view text) const { return ::screen_shows(ctx.screen, text); }
 
   TestContext t;
   Context& ctx = t.ctx;
@@ -88,29 +84,20 @@ TEST_F(MastablTest, WindowLooksAsDrawn) {
   add_items({rod, bolt, anchor});
   t.keys.add({[&, this] {
                 const Screen& s = ctx.screen;
-                struct Cell {
-                  int row, col;  // window row and column
-                  std::uint8_t ch;
-                  Attr attr;
-                };
-                const Cell cells[] = {
+                expect_cells(s, kTop, kLeft, {
                     {1, 1, 201, 0x30},   {1, 2, 205, 0x30},   {1, 65, 187, 0x30},  // frame top
                     {2, 1, 186, 0x30},   {2, 2, ' ', 0x3c},   {2, 65, 186, 0x30},  // title line
                     {3, 1, 186, 0x30},   {3, 3, ' ', 0x3c},   {3, 65, 186, 0x30},  // headings line
                     {4, 1, 204, 0x30},   {4, 30, 205, 0x30},  {4, 65, 185, 0x30},  // separator
                     {5, 1, 186, 0x30},   {5, 2, ' ', 0x3c},   {22, 65, 186, 0x30},
                     {23, 1, 200, 0x30},  {23, 65, 188, 0x30},                      // bottom
-                    {2, 24, ' ', 0x3c},  {2, 25, ' ', 0x3e},  {2, 43, ' ', 0x3e}, {2, 44, ' ', 0x3c},  // title area
-                    {2, 3, ' ', 0x3c},   {2, 4, ' ', 0x07},   {2, 10, ' ', 0x07}, {2, 11, ' ', 0x3c},  // locator box
+                    // the title area, the locator box
+                    {2, 24, ' ', 0x3c},  {2, 25, ' ', 0x3e},  {2, 43, ' ', 0x3e}, {2, 44, ' ', 0x3c},
+                    {2, 3, ' ', 0x3c},   {2, 4, ' ', 0x07},   {2, 10, ' ', 0x07}, {2, 11, ' ', 0x3c},
                     {5, 3, ' ', 0x07},   {5, 63, ' ', 0x07},  // the bar on row 1
                     {6, 3, ' ', 0x70},   {22, 63, ' ', 0x70}, {8, 30, ' ', 0x70},  // the list
                     {5, 64, ' ', 0x3e},  {22, 64, ' ', 0x3e},                      // its right edge
-                };
-                for (const Cell& c : cells) {
-                  const ::Cell& at = s.at(kTop + c.row - 1, kLeft + c.col - 1);
-                  EXPECT_EQ(at.ch, c.ch) << c.row << "," << c.col;
-                  EXPECT_EQ(at.attr, c.attr) << c.row << "," << c.col;
-                }
+                });
                 EXPECT_EQ(s.text(kTop + 1, kLeft + 26, 10), "COST ITEMS");
                 EXPECT_EQ(s.at(kTop + 1, kLeft + 26).attr, 0x3e);
                 EXPECT_EQ(trimmed(s.text(kTop + 2, kLeft + 3, 59)),
@@ -137,7 +124,8 @@ TEST_F(MastablTest, AddChangeAndDeleteThroughTheCostItemForm) {
     ctx.QVG.UNIT = unit;
     ctx.QVGROUP.add();
   }
-  const Item rod{"A1", "Rod", "Steel", "KG"}, anchor{"A1", "Anchor", "Fuel", "L"}, bar_item{"A1", "Bar", "Steel", "KG"};
+  const Item rod{"A1", "Rod", "Steel", "KG"}, anchor{"A1", "Anchor", "Fuel", "L"},
+      bar_item{"A1", "Bar", "Steel", "KG"};
   // The file is empty: the form opens at once. The group table opens on
   // Fuel, the first group; Down and Enter pick Steel.
   t.keys.type("a1");
@@ -275,12 +263,16 @@ class ItemLookupTest : public MastablTest {
         .table = MASTABL,
         .take = [](Context& c) { c.QVT.ITMNO = c.QVM.NUM.view(); },
     };
+    auto entry = [](int row, FieldRef var, Format format) {
+      return FieldSpec{.kind = FieldKind::entry, .row = row, .col = 10, .var = var, .format = format};
+    };
+    // 1 first sentinel, 2 reference, 3 item look-up, 4 quantity, 5 write
+    // field, 6 delete confirmation.
     f.fields = {
         first_sentinel(2, 38),
-        {{.kind = FieldKind::entry, .row = 3, .col = 10, .var = bind(ctx.QVT.REF), .format = Format::Text(20)},
-         {.required = true}},
+        {entry(3, bind(ctx.QVT.REF), Format::Text(20)), {.required = true}},
         {{.kind = FieldKind::pass_through, .row = 4, .col = 10, .var = bind(ctx.QVT.ITMNO)}, {.lookup = item}},
-        {{.kind = FieldKind::entry, .row = 6, .col = 10, .var = bind(ctx.QVT.QTY), .format = Format::Dec12()}},
+        {entry(6, bind(ctx.QVT.QTY), Format::Dec12())},
         write_field(7, 38),
         delete_pause(7, 38),
     };
@@ -318,7 +310,8 @@ class ItemLookupTest : public MastablTest {
     ctx.QVT.NTRY = 1;
     ctx.QVTRANS.get(QVT::QVTRN);
     if (ctx.QVTRANS.error_code() != 0) return "none";
-    return trimmed(ctx.QVT.ITMNO.str()) + "|" + trimmed(ctx.QVT.ITMDSC.str()) + "|" + trimmed(ctx.QVT.UNIT.str());
+    return trimmed(ctx.QVT.ITMNO.str()) + "|" + trimmed(ctx.QVT.ITMDSC.str()) + "|" +
+           trimmed(ctx.QVT.UNIT.str());
   }
   void erase_transaction() {
     ctx.QVT.NTRY = 1;
