@@ -164,9 +164,9 @@ Flow FormRun::lookup(int field, const Lookup& lookup) {
         if (spec_.refresh) spec_.refresh(ctx_, window_);
       },
       field - 1);
-  // Nothing picked: the user goes back to the field before, also from
-  // within a Ctrl+Enter range, whose write would otherwise store whatever
-  // record the table happened to leave in its buffer.
+  // Nothing picked leaves in the field whatever record the table had in its
+  // buffer last, which the user did not choose: the rest of a Ctrl+Enter
+  // range must not write it, so editing goes back to the field before.
   return picked ? Flow::next : Flow::restart;
 }
 
