@@ -1,5 +1,5 @@
 // The scrolling table's locator, driven through the cost item table and the
-// transaction table of locator_fixture.h.
+// transaction table.
 
 #include "tables/scrolling_table.h"
 
@@ -11,9 +11,9 @@
 
 #include "base/keys.h"
 #include "support/group_table_fixture.h"
-#include "support/locator_fixture.h"
 #include "support/test_context.h"
 #include "tables/mastabl.h"
+#include "tables/trantabl.h"
 
 namespace {
 
@@ -178,7 +178,9 @@ TEST(EntryLocatorTest, TypedDigitsAreAWholeNumber) {
               },
               key::Esc});
   ctx.screen.set_current_area({11, 34, 1, 13});
-  t.run([](Context& c) { run_table(c, entry_locator_table(c, [](Context&) {})); });
+  TableSpec spec = transaction_table(ctx);
+  spec.form = [](Context&) { FAIL() << "no form expected"; };
+  t.run([&](Context& c) { run_table(c, spec); });
 }
 
 }  // namespace
