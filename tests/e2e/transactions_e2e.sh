@@ -28,20 +28,9 @@ e2e_add_first_group Fuel L
 # Two cost items, Diesel and Petrol, both of the group Fuel; the cost item
 # form opens at once on the empty file.
 e2e_keys c Enter
-for item in "D1 Diesel" "P2 Petrol"; do
-  [ "$item" = "D1 Diesel" ] || e2e_keys Insert
-  e2e_wait "*** COST ITEM ***"
-  e2e_type "${item% *}"
-  e2e_keys Enter
-  e2e_type "${item#* }"
-  e2e_keys Enter Enter
-  e2e_wait "GROUPS"
-  e2e_keys Enter
-  e2e_wait_gone "GROUPS"
-  e2e_keys C-j
-  e2e_wait_gone "*** COST ITEM ***"
-  e2e_wait "${item#* }"
-done
+e2e_add_item D1 Diesel 0
+e2e_keys Insert
+e2e_add_item P2 Petrol 0
 e2e_keys Escape
 e2e_wait_gone "COST ITEMS"
 
@@ -63,11 +52,8 @@ e2e_keys Enter
 e2e_wait_gone "COST ITEMS"
 e2e_wait "ITEM NO. D1"
 e2e_wait "DESC  Diesel"
-e2e_keys C-Home
-e2e_type "40"
-e2e_keys Enter C-Home
-e2e_type "52.5"
-e2e_keys Enter
+e2e_retype 40
+e2e_retype 52.5
 e2e_wait_gone "*** TRANSACTION ***"
 e2e_wait "$(row 1 INV-1 "40.00 " "52.50 ")"
 expect_journal "1|$day|INV-1|D1||Diesel|L|40.0|52.5|0.0|" "after the first add"
@@ -79,18 +65,14 @@ e2e_wait "*** TRANSACTION ***"
 e2e_wait "Entry No.     2"
 e2e_wait "Rererence  INV-1"
 e2e_wait "ITEM NO. D1"
-e2e_keys Enter Enter C-Home
-e2e_type "inv-2"
-e2e_keys Enter
+e2e_keys Enter Enter
+e2e_retype inv-2
 e2e_wait "COST ITEMS"
 e2e_keys Down Enter
 e2e_wait_gone "COST ITEMS"
 e2e_wait "DESC  Petrol"
-e2e_keys C-Home
-e2e_type "10"
-e2e_keys Enter C-Home
-e2e_type "15.2-"
-e2e_keys Enter
+e2e_retype 10
+e2e_retype 15.2-
 e2e_wait_gone "*** TRANSACTION ***"
 e2e_wait "$(row 2 INV-2 "10.00 " "15.20-")"
 
@@ -114,18 +96,15 @@ e2e_wait "COST ITEMS"
 e2e_keys Enter
 e2e_wait_gone "COST ITEMS"
 e2e_wait "DESC  Diesel"
-e2e_keys C-Home
-e2e_type "45-"  # the sign behind: tmux would take a leading "-" for an option
-e2e_keys Enter Enter
+e2e_retype 45-  # the sign behind: tmux would take a leading "-" for an option
+e2e_keys Enter
 e2e_wait_gone "*** TRANSACTION ***"
 e2e_wait "$(row 1 INV-1 "45.00-" "52.50 ")"
 
 # A duplicate entry number is refused: 3 is taken.
 e2e_keys Insert
 e2e_wait "Entry No.     4"
-e2e_keys C-Home
-e2e_type "3"
-e2e_keys Enter
+e2e_retype 3
 e2e_wait "DUPLICATE NOT ALLOWED"
 e2e_keys Escape
 e2e_wait_gone "*** TRANSACTION ***"

@@ -10,32 +10,6 @@ e2e_start "$1"
 # leading zero.
 today=$(date +%m/%d/%y | sed 's/^0/ /')
 
-# Keys: a field emptied and `text` typed into it, then Enter.
-retype() {
-  e2e_keys C-Home
-  e2e_type "$1"
-  e2e_keys Enter
-}
-
-# From the cost item table: the form of a new item (open already), its
-# number and description, the group picked `down` rows below the first,
-# written with Ctrl+Enter.
-add_item() {
-  local num=$1 desc=$2 down=$3
-  e2e_wait "*** COST ITEM ***"
-  e2e_type "$num"
-  e2e_keys Enter
-  e2e_type "$desc"
-  e2e_keys Enter Enter
-  e2e_wait "GROUPS"
-  [ "$down" = 0 ] || e2e_keys Down
-  e2e_keys Enter
-  e2e_wait_gone "GROUPS"
-  e2e_keys C-j
-  e2e_wait_gone "*** COST ITEM ***"
-  e2e_wait "$desc"
-}
-
 # From the transaction form (open already): the entry number as proposed;
 # the date and the reference typed, or proposed when empty; the item picked
 # with `pick` (keys in the cost item table, Enter last); quantity and amount.
@@ -43,14 +17,14 @@ add_transaction() {
   local date=$1 ref=$2 pick=$3 qty=$4 amt=$5
   e2e_wait "*** TRANSACTION ***"
   e2e_keys Enter
-  if [ -n "$date" ]; then retype "$date"; else e2e_keys Enter; fi
-  if [ -n "$ref" ]; then retype "$ref"; else e2e_keys Enter; fi
+  if [ -n "$date" ]; then e2e_retype "$date"; else e2e_keys Enter; fi
+  if [ -n "$ref" ]; then e2e_retype "$ref"; else e2e_keys Enter; fi
   e2e_wait "COST ITEMS"
   # shellcheck disable=SC2086
   e2e_keys $pick
   e2e_wait_gone "COST ITEMS"
-  retype "$qty"
-  retype "$amt"
+  e2e_retype "$qty"
+  e2e_retype "$amt"
   e2e_wait_gone "*** TRANSACTION ***"
 }
 
@@ -60,23 +34,18 @@ e2e_past_title
 e2e_add_first_group Fuel L
 e2e_keys g Enter
 e2e_wait "GROUPS"
-e2e_keys Insert
-e2e_wait "*** GROUP ***"
-e2e_type "Labour"
-e2e_keys Enter
-e2e_type "HR"
-e2e_keys Enter
+e2e_add_group Labour HR
 e2e_wait "Labour               HR"
 e2e_keys Escape
 e2e_wait_gone "GROUPS"
 
 # The cost items: the form opens at once on the empty file.
 e2e_keys c Enter
-add_item d1 Diesel 0
+e2e_add_item d1 Diesel 0
 e2e_keys Insert
-add_item p2 Petrol 0
+e2e_add_item p2 Petrol 0
 e2e_keys Insert
-add_item w3 Welding 1
+e2e_add_item w3 Welding 1
 e2e_keys Escape
 e2e_wait_gone "COST ITEMS"
 
