@@ -1,6 +1,7 @@
 // Time from a key press to the finished screen in the scrolling table, on
 // files of 1,000,000 records: the group table for the bar, scroll and page
-// keys, and a cost item table with a locator for the locate.
+// keys, and the cost item table (whose items share their numbers ten at a
+// time) for the locator, PgDn and the opening as a look-up.
 //
 // The keys come from a scripted keyboard; a check step before and after each
 // key takes the time, so a figure covers the key's whole work: the list
@@ -22,7 +23,7 @@
 #include "base/keys.h"
 #include "support/test_context.h"
 #include "tables/grptabl.h"
-#include "support/locator_fixture.h"
+#include "tables/mastabl.h"
 
 namespace {
 
@@ -78,15 +79,22 @@ void fill_groups(TestContext& t, long n) {
   t.engine.commit_batch();
 }
 
+/// Cost items whose numbers come ten items to a number, spread over the
+/// seven digits (0000000, 0000100, ...), each with its own description.
+std::string item_number(long i) {
+  char num[32];
+  std::snprintf(num, sizeof num, "%07ld", (i / 10) * 100 % 10000000);
+  return num;
+}
+std::string item_description(long i) { return "ITEM " + std::to_string(i); }
+
 void fill_items(TestContext& t, long n) {
   Context& ctx = t.ctx;
   t.engine.begin_batch();
-  char num[32];
   for (long i = 0; i < n; ++i) {
-    std::snprintf(num, sizeof num, "%07ld", i);
     ctx.QVMASTER.clear();
-    ctx.QVM.NUM = num;
-    ctx.QVM.DESC = std::string("ITEM ") + num;
+    ctx.QVM.NUM = item_number(i);
+    ctx.QVM.DESC = item_description(i);
     ctx.QVM.GRP = "GROUP";
     ctx.QVM.UNIT = "KG";
     ctx.QVMASTER.add();
@@ -94,7 +102,18 @@ void fill_items(TestContext& t, long n) {
   t.engine.commit_batch();
 }
 
-enum Series { bar_within_page, down_at_bottom, up_at_top, page_down, page_up, ctrl_page_down, ctrl_page_up, locate };
+enum Series {
+  bar_within_page,
+  down_at_bottom,
+  up_at_top,
+  page_down,
+  page_up,
+  ctrl_page_down,
+  ctrl_page_up,
+  locate,
+  locate_backspace,
+  item_page_down,
+};
 
 void group_table_keys(TestContext& t, long records) {
   Context& ctx = t.ctx;
@@ -135,26 +154,48 @@ void group_table_keys(TestContext& t, long records) {
   report("Ctrl+PgUp", s.figures(ctrl_page_up));
 }
 
-void locator_keys(TestContext& t, long records) {
+void item_table_keys(TestContext& t, long records) {
   Context& ctx = t.ctx;
   auto t0 = Clock::now();
   fill_items(t, records);
   std::printf("cost item file of %ld records built in %.1f s\n", records,
               std::chrono::duration<double>(Clock::now() - t0).count());
 
-  // Item numbers are seven digits: every typed digit locates.
+  // Seven digits typed (each locates), six Backspaces (each locates again on
+  // what is left), then PgDn, the first of which empties the locator.
   TimedScript s(t.keys);
   std::mt19937 random(7);
   std::uniform_int_distribution<int> digit('0', '9');
-  for (int i = 0; i < 2000 / 7; ++i) {
+  for (int i = 0; i < 300; ++i) {
     for (int c = 0; c < 7; ++c) s.key(digit(random), locate);
-    s.key(key::PgDn, -1);  // empties the locator
+    for (int c = 0; c < 6; ++c) s.key(key::Backspace, locate_backspace);
+    for (int c = 0; c < 7; ++c) s.key(key::PgDn, item_page_down);
   }
   t.keys.add(key::Esc);
-
-  ctx.screen.set_current_area({11, 34, 1, 13});
-  t.run([](Context& c) { run_table(c, item_locator_table(c, [](Context&) {})); });
+  ctx.screen.set_current_area({9, 34, 1, 12});
+  t.run(MASTABL);
   report("locate (typed character)", s.figures(locate));
+  report("locate (Backspace)", s.figures(locate_backspace));
+  report("PgDn (cost item table)", s.figures(item_page_down));
+
+  // The look-up as the transaction form calls it, at an item in the middle
+  // half of the file: from the call to the first wait for a key.
+  std::vector<double> opening;
+  std::uniform_int_distribution<long> middle(records / 4, records - records / 4 - 1);
+  for (int i = 0; i < 1000; ++i) {
+    const long n = middle(random);
+    ctx.QVM.NUM = item_number(n);
+    ctx.QVM.DESC = item_description(n);
+    ctx.QVMASTER.get(QVM::QVMAST);
+    ctx.ACTION = action::lookup;
+    ctx.screen.set_current_area({9, 40, 1, 7});
+    Clock::time_point called;
+    t.keys.add(std::function<void()>([&] { opening.push_back(bench::micros(called, Clock::now())); }));
+    t.keys.add(key::Esc);
+    called = Clock::now();
+    t.run(MASTABL);
+  }
+  report("look-up opening", opening);
 }
 
 }  // namespace
@@ -169,7 +210,7 @@ int main(int argc, char** argv) {
   {
     TestContext t;
     t.open_files();
-    locator_keys(t, records);
+    item_table_keys(t, records);
   }
   return 0;
 }

@@ -1,5 +1,5 @@
-// The scrolling table's locator, driven through the locator tables of
-// locator_fixture.h.
+// The scrolling table's locator, driven through the cost item table and the
+// transaction table of locator_fixture.h.
 
 #include "tables/scrolling_table.h"
 
@@ -13,6 +13,7 @@
 #include "support/group_table_fixture.h"
 #include "support/locator_fixture.h"
 #include "support/test_context.h"
+#include "tables/mastabl.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ class ItemLocatorTest : public ::testing::Test {
   }
 
   void run() {
-    t.run([](Context& c) { run_table(c, item_locator_table(c, [](Context&) { FAIL() << "no form expected"; })); });
+    TableSpec spec = cost_item_table(ctx);
+    spec.form = [](Context&) { FAIL() << "no form expected"; };
+    t.run([&](Context& c) { run_table(c, spec); });
   }
 
   std::string box() const { return ctx.screen.text(3, 11, 7); }
@@ -108,7 +111,8 @@ TEST_F(ItemLocatorTest, TypingAheadLocatesOnceForTheWholeRun) {
   // locate ends with a page fill, which clears the buffer, so the item number
   // each key finds in the buffer tells whether the key before it located.
   std::vector<std::string> found;
-  TableSpec spec = item_locator_table(ctx, [](Context&) {});
+  TableSpec spec = cost_item_table(ctx);
+  spec.form = [](Context&) {};
   spec.locator_target = [&found](Context& c, std::string_view text) {
     found.push_back(trimmed(c.QVM.NUM.str()));
     c.QVM.NUM = text;

@@ -1,9 +1,9 @@
 #pragma once
-/// Locator tables for the tests and the benchmark of the scrolling table: a
-/// cost item table whose 7-character locator goes into QVM:NUM, and a
-/// transaction table whose 4-character locator, read as a whole number, goes
-/// into QVT:NTRY. Their windows have the real tables' geometry; only the
-/// headings are left out. The form is the caller's.
+/// A locator table for the tests of the scrolling table: a transaction
+/// table whose 4-character locator, read as a whole number, goes into
+/// QVT:NTRY. Its window has the real table's geometry; only the headings are
+/// left out. The form is the caller's. (The cost item table's tests use the
+/// real one, tables/mastabl.h.)
 
 #include <functional>
 #include <string>
@@ -12,32 +12,6 @@
 #include "screen/format.h"
 #include "screen/double_box.h"
 #include "tables/scrolling_table.h"
-
-inline TableSpec item_locator_table(Context& ctx, std::function<void(Context&)> form) {
-  TableSpec t;
-  t.file = &ctx.QVMASTER;
-  t.key = QVM::QVMAST;
-  t.form = std::move(form);
-  t.window = {.rows = 23, .cols = 65, .attr = 0x3c};
-  t.window.painted = {{5, 3, 18, 63, 0x70}, {5, 64, 18, 1, 0x3e}};
-  t.window.texts = double_box(23, 65, 0x30, {{4, Join::double_line}});
-  t.window.texts.push_back({2, 27, "COST ITEMS"});
-  t.window.painted.push_back({2, 4, 1, 7, 0x07});  // the locator box
-  t.sentinel_row = 2;
-  t.sentinel_col = 11;
-  t.list_row = 5;
-  t.list_col = 3;
-  t.list_width = 61;
-  t.columns = {
-      {4, bind(ctx.QVM.NUM), Format::Text(7)},
-      {12, bind(ctx.QVM.DESC), Format::Text(25)},
-      {38, bind(ctx.QVM.GRP), Format::Text(20)},
-      {59, bind(ctx.QVM.UNIT), Format::Text(4)},
-  };
-  t.locator_width = 7;
-  t.locator_target = [](Context& c, std::string_view text) { c.QVM.NUM = text; };
-  return t;
-}
 
 inline TableSpec entry_locator_table(Context& ctx, std::function<void(Context&)> form) {
   TableSpec t;
