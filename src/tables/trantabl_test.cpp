@@ -148,11 +148,13 @@ TEST_F(TrantablTest, RowsShowTheirFormats) {
     std::string shown;
   };
   const Case cases[] = {
-      {7, day_number(1990, 1, 5), -3.5, 12.5, line("   7", "INV", " 1/05/90", "       3.50-", "       12.50 ")},
+      {7, day_number(1990, 1, 5), -3.5, 12.5,
+       line("   7", "INV", " 1/05/90", "       3.50-", "       12.50 ")},
       {8, 0, 0, -0.004, line("   8", "INV", "  /  /  ", "       0.00 ", "        0.00-")},
       {9999, day_number(2026, 12, 20), 99999999.99, 1e9,
        line("9999", "INV", "12/20/26", "99999999.99 ", "*************")},
-      {12345, day_number(2026, 12, 20), 1, 1, line("****", "INV", "12/20/26", "       1.00 ", "        1.00 ")},
+      {12345, day_number(2026, 12, 20), 1, 1,
+       line("****", "INV", "12/20/26", "       1.00 ", "        1.00 ")},
   };
   for (const Case& c : cases) {
     ctx.QVTRANS.clear();
@@ -211,7 +213,8 @@ TEST_F(TrantablTest, AddChangeAndDeleteRebuildThePage) {
                 EXPECT_EQ(row(1), line("   7", "R7", "12/20/26", "       1.50-", "       70.00 "));
               }});
   // Delete entry 8 (row 2): the page from the same first record.
-  t.keys.add({key::Down, key::Del, [this] { EXPECT_TRUE(screen_shows(ctx.screen, "Press Enter to Delete")); }, key::Enter,
+  t.keys.add({key::Down, key::Del, [this] { EXPECT_TRUE(screen_shows(ctx.screen, "Press Enter to Delete")); },
+              key::Enter,
               expect_page("   7", "  25", 2, "   9"), key::Esc});
   t.run(TRANTABL);
 
@@ -244,7 +247,8 @@ TEST_F(TrantablTest, AFullJournal) {
               '9', '9', '9', '9', expect_page("9999", "****", 1, "9999"),
               // The add form proposes 32,767 again, which is taken; the form
               // is left and the table is as it was.
-              key::Ins, key::Enter, [this] { EXPECT_TRUE(screen_shows(ctx.screen, "DUPLICATE NOT ALLOWED")); }, key::Esc,
+              key::Ins, key::Enter, [this] { EXPECT_TRUE(screen_shows(ctx.screen, "DUPLICATE NOT ALLOWED")); },
+              key::Esc,
               expect_page("9999", "****", 1, "9999"), key::Esc});
   t.run(TRANTABL);
   EXPECT_EQ(ctx.QVTRANS.records(), 32767);
