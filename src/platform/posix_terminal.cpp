@@ -276,7 +276,7 @@ void PosixTerminal::take_events() {
   while (auto e = decoder_.next()) {
     if (e->type == KeyEvent::Type::beep) {
       beep();
-    } else if (!too_small_) {
+    } else if (e->type == KeyEvent::Type::key && !too_small_) {
       keys_.push_back(e->code);
     }
   }
