@@ -233,10 +233,11 @@ bool PosixTerminal::start(std::string* error) {
 
   output_failed_ = false;
   std::string enter(kEnter);
-  if (shapes_cursor_) enter += kUnderline;
   enter += kAskKitty;
   if (asks_cursor_) enter += kAskCursor;
   enter += kAskAttributes;
+  // After the question, so that the answer is the terminal's own style.
+  if (shapes_cursor_) enter += kUnderline;
   write_out(enter);
   await_answers();
   on_resize();

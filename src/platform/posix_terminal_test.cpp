@@ -22,7 +22,7 @@ namespace {
 
 // What start sends before the answers come, and the answers of a few
 // terminals as they give them.
-constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[3 q\x1b[?u\x1bP$q q\x1b\\\x1b[c";
+constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[?u\x1bP$q q\x1b\\\x1b[c\x1b[3 q";
 constexpr std::string_view kXtermAnswers = "\x1bP1$r2 q\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 constexpr std::string_view kKittyAnswers = "\x1b[?0u\x1bP1$r1 q\x1b\\\x1b[?62;c";
 constexpr std::string_view kPlainAnswers = "\x1b[?1;2c";
@@ -81,7 +81,7 @@ struct Pty {
     return written;
   }
   // Starts the terminal, answering its questions as a terminal would; what it
-  // sent up to them comes back.
+  // sent before the answers came back.
   std::string start(PosixTerminal& t, std::string_view answers) {
     std::string written;
     std::thread terminal([&] { written = answer(answers); });
@@ -89,6 +89,12 @@ struct Pty {
     const bool started = t.start(&error);
     terminal.join();
     EXPECT_TRUE(started) << error;
+    return written;
+  }
+  // As `start`, and what it sent after them, once the answers came.
+  std::string start_all(PosixTerminal& t, std::string_view answers) {
+    std::string written = start(t, answers);
+    written += output();
     return written;
   }
   // Type bytes, and wait until the program's side can read them.
@@ -126,8 +132,7 @@ ScreenBuffer greeting() {
 TEST(PosixTerminal, StartsRawAndGivesEveryModeBack) {
   Pty pty;
   PosixTerminal t(pty.slave, pty.slave, "xterm", "");
-  EXPECT_EQ(pty.start(t, kXtermAnswers), kEnter);
-  EXPECT_EQ(pty.output(), kModifyOtherKeysOn);
+  EXPECT_EQ(pty.start_all(t, kXtermAnswers), std::string(kEnter) + std::string(kModifyOtherKeysOn));
 
   termios raw{};
   tcgetattr(pty.slave, &raw);
@@ -153,9 +158,9 @@ TEST(PosixTerminal, StartsRawAndGivesEveryModeBack) {
   EXPECT_EQ(pty.output(), "");
 
   // Started again, it asks again and draws the whole screen again.
-  EXPECT_EQ(pty.start(t, kXtermAnswers), kEnter);
-  const std::string again = pty.output();
-  EXPECT_EQ(again.substr(0, kModifyOtherKeysOn.size()), kModifyOtherKeysOn);
+  const std::string again = pty.start_all(t, kXtermAnswers);
+  EXPECT_EQ(again.substr(0, kEnter.size() + kModifyOtherKeysOn.size()),
+            std::string(kEnter) + std::string(kModifyOtherKeysOn));
   EXPECT_NE(again.find("Hello"), std::string::npos);
 }
 
@@ -179,7 +184,7 @@ TEST(PosixTerminal, EachTerminalGetsWhatItAnswersFor) {
        "xterm", "\x1bP1$r4 q\x1b\\\x1b[?64;1;2c", kEnter, kModifyOtherKeysOn,
        "\x1b[r\x1b[>4m\x1b[4 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l"},
       {"GNU screen would show the question for the cursor as text: not asked",
-       "screen", kPlainAnswers, "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[3 q\x1b[?u\x1b[c", kModifyOtherKeysOn,
+       "screen", kPlainAnswers, "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[?u\x1b[c\x1b[3 q", kModifyOtherKeysOn,
        "\x1b[r\x1b[>4m\x1b[0 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l"},
       {"the Linux console has an underline cursor of its own and no cursor styles",
        "linux", "\x1b[?6c", "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[?u\x1b[c", kModifyOtherKeysOn,
@@ -189,8 +194,7 @@ TEST(PosixTerminal, EachTerminalGetsWhatItAnswersFor) {
     SCOPED_TRACE(c.what);
     Pty pty;
     PosixTerminal t(pty.slave, pty.slave, c.term, nullptr);
-    EXPECT_EQ(pty.start(t, c.answers), c.asked);
-    EXPECT_EQ(pty.output(), c.turned);
+    EXPECT_EQ(pty.start_all(t, c.answers), std::string(c.asked) + std::string(c.turned));
     t.stop();
     EXPECT_EQ(pty.output(), c.leave);
     EXPECT_TRUE(pty.restored());
@@ -335,13 +339,14 @@ TEST(PosixTerminal, SignalsGiveTheTerminalBackThenEndTheProgram) {
       c.end();
       _exit(91);
     }
-    EXPECT_EQ(pty.answer(kXtermAnswers), kEnter);
-    const std::string out = pty.output();
+    std::string out = pty.answer(kXtermAnswers);
+    out += pty.output();
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), c.signal);
-    EXPECT_EQ(out.substr(0, kModifyOtherKeysOn.size()), kModifyOtherKeysOn);
+    EXPECT_EQ(out.substr(0, kEnter.size() + kModifyOtherKeysOn.size()),
+              std::string(kEnter) + std::string(kModifyOtherKeysOn));
     EXPECT_NE(out.find("Hello"), std::string::npos);
     // Given back with what the answers turned on and the cursor they reported.
     ASSERT_GE(out.size(), kXtermLeave.size());
