@@ -40,12 +40,12 @@ case $host in
   kitty)
     printf 'font_family %s\nfont_size 11\nremember_window_size no\ninitial_window_width 80c\ninitial_window_height 25c\n' \
       "$font" > "$TT_WORK/kitty.conf"
-    cmd=(env LIBGL_ALWAYS_SOFTWARE=1 kitty --config "$TT_WORK/kitty.conf")
+    cmd=(kitty --config "$TT_WORK/kitty.conf")
     class=kitty ;;
   alacritty)
     printf 'window:\n  dimensions:\n    columns: 80\n    lines: 25\nfont:\n  normal:\n    family: %s\n  size: 11\n' \
       "$font" > "$TT_WORK/alacritty.yml"
-    cmd=(env LIBGL_ALWAYS_SOFTWARE=1 alacritty --config-file "$TT_WORK/alacritty.yml" -e)
+    cmd=(alacritty --config-file "$TT_WORK/alacritty.yml" -e)
     class=Alacritty ask_cursor=0 ;;
   screen)
     # The README's setting: no wait after Esc beyond 10 ms.
@@ -60,10 +60,11 @@ case $host in
     inner=(tmux) delay=40 ask_cursor=0 ;;
   *) echo "unknown host $host" >&2; exit 2 ;;
 esac
-for tool in "${cmd[@]:0:1}" "${inner[@]}"; do
-  [ "$tool" = env ] && tool=${cmd[2]}
+for tool in "${cmd[0]}" "${inner[@]}"; do
   command -v "$tool" >/dev/null || tt_skip "$tool is not installed"
 done
+# kitty and alacritty draw with OpenGL; there is no GPU here.
+export LIBGL_ALWAYS_SOFTWARE=1
 TT_DELAY=$delay
 
 # --- What each key must arrive as --------------------------------------------
