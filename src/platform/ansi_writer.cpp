@@ -26,8 +26,8 @@ constexpr unsigned palette_rgb(int entry) {
     return (v << 16) | (v << 8) | v;
   }
   const int i = entry - 16;
-  return (static_cast<unsigned>(kCubeLevel[i / 36]) << 16) | (static_cast<unsigned>(kCubeLevel[i / 6 % 6]) << 8) |
-         static_cast<unsigned>(kCubeLevel[i % 6]);
+  return (static_cast<unsigned>(kCubeLevel[i / 36]) << 16) |
+         (static_cast<unsigned>(kCubeLevel[i / 6 % 6]) << 8) | static_cast<unsigned>(kCubeLevel[i % 6]);
 }
 
 constexpr int distance(unsigned a, unsigned b) {

@@ -16,10 +16,10 @@ namespace {
 
 // Turned on at start, in this order.
 constexpr std::string_view kEnter =
-    "\x1b[?1049h"   // alternate screen
-    "\x1b[?25l"     // cursor hidden
-    "\x1b[?7l"      // autowrap off
-    "\x1b=";        // keypad in application mode, so keypad Enter is never Ctrl+J (tmux)
+    "\x1b[?1049h"  // alternate screen
+    "\x1b[?25l"    // cursor hidden
+    "\x1b[?7l"     // autowrap off
+    "\x1b=";       // keypad in application mode, so keypad Enter is never Ctrl+J (tmux)
 constexpr std::string_view kUnderline = "\x1b[3 q";  // DECSCUSR: the PC's blinking underline
 // The questions. The device attributes, which every terminal answers, come
 // last: answers come in order, so theirs closes the rest.
@@ -41,8 +41,10 @@ constexpr std::string_view kLeaveLast =
     "\x1b[?25h"
     "\x1b[0m"
     "\x1b[?1049l";
+constexpr std::string_view kCursorStyleBack = "\x1b[0 q";  // DECSCUSR, with the style put in
 constexpr std::size_t kLeaveMax = 96;
-static_assert(kLeaveFirst.size() + kModifyOtherKeysOff.size() + 6 + kLeaveLast.size() <= kLeaveMax);
+static_assert(kLeaveFirst.size() + kModifyOtherKeysOff.size() + kCursorStyleBack.size() + kLeaveLast.size() <=
+              kLeaveMax);
 
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -197,10 +199,7 @@ bool PosixTerminal::start(std::string* error) {
   g_restore.in_fd = in_fd_;
   g_restore.out_fd = out_fd_;
   g_restore.saved = saved;
-  answered_ = kitty_ = false;
-  cursor_style_ = 0;
-  protocol_ = Protocol::undecided;
-  publish_leave();
+  publish_leave();  // nothing answered yet
   g_restore.wake_fd = pipe_fds[1];
   wake_read_fd_ = pipe_fds[0];
   wake_write_fd_ = pipe_fds[1];
@@ -252,9 +251,9 @@ void PosixTerminal::publish_leave() const {
     // A style the terminal reported is put back as it was. Otherwise, and for
     // 1, which is both xterm's blinking block and the style kitty reports
     // whatever its settings, 0 gives the terminal its own default.
-    leave += "\x1b[";
-    leave += cursor_style_ >= 2 && cursor_style_ <= 6 ? static_cast<char>('0' + cursor_style_) : '0';
-    leave += " q";
+    std::string style(kCursorStyleBack);
+    if (cursor_style_ >= 2 && cursor_style_ <= 6) style[2] = static_cast<char>('0' + cursor_style_);
+    leave += style;
   }
   leave += kLeaveLast;
   const int slot = 1 - g_restore.slot;

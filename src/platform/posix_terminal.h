@@ -15,11 +15,11 @@
 /// mode turned on is turned off again in reverse order, unread input is
 /// dropped and the saved termios restored; the cursor gets back the style the
 /// terminal reported, or else the terminal's default. This happens in
-/// `stop()` and the
-/// destructor, on SIGTERM, SIGHUP, SIGINT and SIGQUIT (which are then raised
-/// again with their default action, so the exit status tells), and on a
-/// crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), from a signal handler
-/// that only writes bytes prepared at start and calls tcsetattr.
+/// `stop()` and the destructor, on SIGTERM, SIGHUP, SIGINT and SIGQUIT (which
+/// are then raised again with their default action, so the exit status
+/// tells), and on a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), from a
+/// signal handler that only writes bytes prepared beforehand and calls
+/// tcsetattr.
 ///
 /// While the terminal is smaller than 80 columns by 25 rows it shows a short
 /// notice instead of the screen and takes no keys; made large enough, it

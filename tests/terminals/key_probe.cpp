@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
   ScreenBuffer screen;
   for (Cell& c : screen.cells) c = {' ', 0x70};
   const std::string_view title = "key probe: press keys, then \".\"";
-  for (std::size_t i = 0; i < title.size(); ++i) screen.at(1, static_cast<int>(i + 1)).ch = static_cast<std::uint8_t>(title[i]);
+  for (std::size_t i = 0; i < title.size(); ++i)
+    screen.at(1, static_cast<int>(i + 1)).ch = static_cast<std::uint8_t>(title[i]);
   terminal.present(screen, CursorState{});
   std::fputs("ready\n", out);
   std::fflush(out);
