@@ -313,7 +313,7 @@ TEST(KeyDecoder, GarbageIsDroppedWhole) {
 
 TEST(KeyDecoder, RandomInputNeverStallsIt) {
   // Bytes that sequences are made of, in random order and random pieces.
-  const std::string alphabet = "\x1b\x1b\x1b[[O;:~u0123456789AZaz\r\n\x7f\x80\xC3\xE2\xFF";
+  const std::string alphabet = "\x1b\x1b\x1b[[O;:~u0123456789AZaz\r\n\x7f\x80\xC3\xE2\xFFP$^@?\\ q";
   std::mt19937 rng(7);
   KeyDecoder d;
   for (int round = 0; round < 2000; ++round) {
