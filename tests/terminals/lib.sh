@@ -23,8 +23,11 @@ TT_APP_PID=
 TT_WINDOW=
 TT_NAME=${TT_NAME:-terminal}
 
+TT_ON_CLEANUP=:  # a command that ends what the window's programs leave running
+
 tt_cleanup() {
   # Only what this test started, by its process id.
+  eval "$TT_ON_CLEANUP" >/dev/null 2>&1
   [ -n "$TT_APP_PID" ] && kill "$TT_APP_PID" 2>/dev/null
   [ -n "$TT_X_PID" ] && kill "$TT_X_PID" 2>/dev/null
   [ -n "$TT_APP_PID" ] && wait "$TT_APP_PID" 2>/dev/null

@@ -22,12 +22,16 @@ probe=$(readlink -f "$3")
 for tool in Xvfb xdotool import convert sqlite3; do
   command -v "$tool" >/dev/null || tt_skip "$tool is not installed"
 done
+# The same for every developer: no desktop of theirs to open windows on, no
+# colour setting of theirs, and UTF-8, which the program needs.
+unset WAYLAND_DISPLAY COLORTERM
+export LC_ALL=C.UTF-8
 
 # --- The hosts -------------------------------------------------------------
 
 font='DejaVu Sans Mono'
 fc-list 2>/dev/null | grep -q "$font" || tt_skip "the font $font is not installed"
-xterm_cmd=(xterm -fa "$font" -fs 11 -geometry 80x25 -e)
+xterm_cmd=(xterm -u8 -fa "$font" -fs 11 -geometry 80x25 -e)
 inner=()
 class=XTerm
 delay=20         # ms between keys pressed "at once"
@@ -38,7 +42,7 @@ case $host in
     cmd=(urxvt -fn "xft:$font:pixelsize=15" -geometry 80x25 -e)
     class=URxvt ask_cursor=0 ;;
   kitty)
-    printf 'font_family %s\nfont_size 11\nremember_window_size no\ninitial_window_width 80c\ninitial_window_height 25c\n' \
+    printf 'font_family %s\nfont_size 11\nremember_window_size no\ninitial_window_width 80c\ninitial_window_height 25c\nlinux_display_server x11\n' \
       "$font" > "$TT_WORK/kitty.conf"
     cmd=(kitty --config "$TT_WORK/kitty.conf")
     class=kitty ;;
@@ -50,13 +54,15 @@ case $host in
   screen)
     # The README's setting: no wait after Esc beyond 10 ms.
     printf 'startup_message off\nmaptimeout 10\n' > "$TT_WORK/screenrc"
-    cmd=("${xterm_cmd[@]}" screen -c "$TT_WORK/screenrc")
+    cmd=("${xterm_cmd[@]}" screen -S "qv-terminal-$$" -c "$TT_WORK/screenrc")
+    TT_ON_CLEANUP="screen -S qv-terminal-$$ -X quit"
     inner=(screen) delay=40 ask_cursor=0 ;;
   tmux)
     # The README's settings: the real Ctrl+Enter, and no wait after Esc
     # beyond 10 ms.
     printf 'set -g status off\nset -s extended-keys on\nset -s escape-time 10\n' > "$TT_WORK/tmux.conf"
     cmd=("${xterm_cmd[@]}" tmux -L "qv-terminal-$$" -f "$TT_WORK/tmux.conf" new-session)
+    TT_ON_CLEANUP="tmux -L qv-terminal-$$ kill-server"
     inner=(tmux) delay=40 ask_cursor=0 ;;
   *) echo "unknown host $host" >&2; exit 2 ;;
 esac
@@ -148,7 +154,7 @@ cursor_style "\$work/cursor.before"
 plain_keys "\$work/bytes.before"
 $(printf %q "$probe") "\$work/keys" 2> "\$work/probe.log"
 $(printf %q "$quorvesta") 2> "\$work/run1.log"; echo \$? > "\$work/status1"
-while [ ! -e "\$work/go" ]; do sleep 0.1; done
+while [ ! -e "\$work/go" ]; do [ -d "\$work" ] || exit 1; sleep 0.1; done
 $(printf %q "$quorvesta") 2> "\$work/run2.log"; echo \$? > "\$work/status2"
 stty -g > "\$work/stty.after"
 cursor_style "\$work/cursor.after"
