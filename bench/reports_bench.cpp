@@ -126,12 +126,15 @@ bool build_files(const std::string& dir, long n, bool random) {
          });
 }
 
+// What a child timed, in seconds (negative when its work failed), and its
+// peak resident memory.
 struct Run {
-  double seconds;
-  long peak_kb;
+  double seconds = -1;
+  double flush_seconds = 0;  ///< of a report: its printer's flush to the disk
+  long peak_kb = 0;
 };
 
-// Runs `work` in a child process; the child hands back the seconds it timed.
+// Runs `work` in a child process, which hands back the Run it timed.
 template <class Work>
 Run in_child(Work work) {
   int pipe_fds[2];
@@ -140,13 +143,13 @@ Run in_child(Work work) {
   pid_t child = fork();
   if (child == 0) {
     close(pipe_fds[0]);
-    const double seconds = work();
-    const bool sent = write(pipe_fds[1], &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);
-    _exit(sent && seconds >= 0 ? 0 : 1);
+    const Run run = work();
+    const bool sent = write(pipe_fds[1], &run, sizeof run) == static_cast<ssize_t>(sizeof run);
+    _exit(sent && run.seconds >= 0 ? 0 : 1);
   }
   close(pipe_fds[1]);
-  double seconds = -1;
-  const bool got = read(pipe_fds[0], &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);
+  Run run;
+  const bool got = read(pipe_fds[0], &run, sizeof run) == static_cast<ssize_t>(sizeof run);
   close(pipe_fds[0]);
   int status = 0;
   rusage usage{};
@@ -155,13 +158,34 @@ Run in_child(Work work) {
     std::fprintf(stderr, "a run failed\n");
     std::exit(1);
   }
-  return {seconds, usage.ru_maxrss};
+  run.peak_kb = usage.ru_maxrss;
+  return run;
 }
 
 double since(Wall::time_point t0) { return std::chrono::duration<double>(Wall::now() - t0).count(); }
 
+// The program's file printer, with the time of its end (the run flushed to
+// the disk) kept apart: that is the disk's time, not the report's.
+class TimedPrinter : public Printer {
+ public:
+  explicit TimedPrinter(std::string path) : file_(std::move(path)) {}
+  bool begin(std::string* error) override { return file_.begin(error); }
+  bool write(std::string_view bytes, std::string* error) override { return file_.write(bytes, error); }
+  bool end(std::string* error) override {
+    const auto t0 = Wall::now();
+    const bool ended = file_.end(error);
+    end_seconds += since(t0);
+    return ended;
+  }
+  double end_seconds = 0;
+
+ private:
+  FilePrinter file_;
+};
+
 // One run of `report` over the files in `dir`, printing to a file; no report
-// opens the files only.
+// opens the files only. The time runs from the start of the report to its
+// end, less the printer's flush to the disk, which is counted apart.
 Run run_report(const std::string& dir, void (*report)(Context&), long* printed) {
   const std::string out = dir + "/print.out";
   std::remove(out.c_str());
@@ -170,7 +194,7 @@ Run run_report(const std::string& dir, void (*report)(Context&), long* printed) 
     ScriptedKeyboard keys;
     HeadlessDisplay display;
     FixedClock clock(82537);
-    FilePrinter printer(out);
+    TimedPrinter printer(out);
     Context ctx(keys, display, engine, clock, printer);
     ctx.QVMASTER.open();
     ctx.QVTRANS.open();
@@ -178,7 +202,10 @@ Run run_report(const std::string& dir, void (*report)(Context&), long* printed) 
     ctx.REPORT_GROUP = kReportGroup;
     const auto t0 = Wall::now();
     if (report) report(ctx);
-    return since(t0);
+    Run timed;
+    timed.seconds = since(t0) - printer.end_seconds;
+    timed.flush_seconds = printer.end_seconds;
+    return timed;
   });
   if (FILE* f = std::fopen(out.c_str(), "rb")) {
     std::fseek(f, 0, SEEK_END);
@@ -203,9 +230,10 @@ Run run_floor(const std::string& path, const std::string& sql, const std::string
   return in_child([&] {
     const auto t0 = Wall::now();
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) return -1.0;
+    Run timed;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) return timed;
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return -1.0;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return timed;
     long bytes = 0;
     double sum = 0;
     int rc;
@@ -224,9 +252,9 @@ Run run_floor(const std::string& path, const std::string& sql, const std::string
     }
     sqlite3_finalize(s);
     sqlite3_close(db);
-    const double seconds = since(t0);
     // What was read is used, so that no read can be left out.
-    return rc == SQLITE_DONE && bytes + sum != 0.5 ? seconds : -1.0;
+    if (rc == SQLITE_DONE && bytes + sum != 0.5) timed.seconds = since(t0);
+    return timed;
   });
 }
 
@@ -277,34 +305,42 @@ int main(int argc, char** argv) {
   std::vector<long> sizes = {100'000, 1'000'000};
   if (argc == 3) sizes = {std::atol(argv[1]), std::atol(argv[2])};
 
-  std::printf("%-12s %9s %9s %9s %6s %8s %8s %8s %8s %9s\n", "report", "records", "report s", "floor s", "ratio",
-              "noise r%", "noise f%", "peak MB", "floor MB", "output MB");
+  std::printf("%-12s %9s %9s %9s %6s %8s %8s %8s %8s %9s %8s\n", "report", "records", "report s", "floor s",
+              "ratio", "noise r%", "noise f%", "peak MB", "floor MB", "output MB", "flush s");
   for (long n : sizes) {
     for (bool random : {false, true}) {
       TempDir dir;
       const auto t0 = Wall::now();
-      if (!build_files(dir.path(), n, random)) return 1;
+      // Built in a child of its own, so that nothing of the building is in
+      // the memory the runs start with.
+      in_child([&] {
+        Run built;
+        if (build_files(dir.path(), n, random)) built.seconds = 0;
+        return built;
+      });
       std::printf("-- %ld records added in %s (built in %.1f s)\n", n, random ? "random order" : "key order",
                   since(t0));
       long printed = 0;
       const Run idle = run_report(dir.path(), nullptr, &printed);
-      std::printf("%-12s %9ld %9s %9s %6s %8s %8s %8.1f %8s %9s\n", "(no report)", n, "-", "-", "-", "-", "-",
-                  mb(idle.peak_kb), "-", "-");
+      std::printf("%-12s %9ld %9s %9s %6s %8s %8s %8.1f %8s %9s %8s\n", "(no report)", n, "-", "-", "-", "-", "-",
+                  mb(idle.peak_kb), "-", "-", "-");
       for (const Subject& s : subjects()) {
-        std::vector<double> report_s, floor_s;
+        std::vector<double> report_s, floor_s, flush_s;
         long peak = 0, floor_peak = 0;
         for (int i = 0; i < kRuns; ++i) {
           const Run r = run_report(dir.path(), s.run, &printed);
           const Run f = run_floor(dir.file(s.file), s.sql, s.types);
           report_s.push_back(r.seconds);
+          flush_s.push_back(r.flush_seconds);
           floor_s.push_back(f.seconds);
           peak = std::max(peak, r.peak_kb);
           floor_peak = std::max(floor_peak, f.peak_kb);
         }
         const long records = std::string(s.file) == "QVTRANS.DAT" ? std::min(n, kMaxTransactions) : n;
         const double t = median(report_s), f = median(floor_s);
-        std::printf("%-12s %9ld %9.3f %9.3f %6.2f %8.0f %8.0f %8.1f %8.1f %9.1f\n", s.name, records, t, f, t / f,
-                    100 * spread(report_s), 100 * spread(floor_s), mb(peak), mb(floor_peak), printed / 1048576.0);
+        std::printf("%-12s %9ld %9.3f %9.3f %6.2f %8.0f %8.0f %8.1f %8.1f %9.1f %8.3f\n", s.name, records, t, f,
+                    t / f, 100 * spread(report_s), 100 * spread(floor_s), mb(peak), mb(floor_peak),
+                    printed / 1048576.0, median(flush_s));
         std::fflush(stdout);
       }
     }
