@@ -43,26 +43,45 @@ void bind_fields(sqlite3_stmt* s, int first, const Layout& layout, const void* r
 
 namespace {
 
+// A text column as the record's field: printable ASCII is the same in both
+// code pages, so most texts are copied as they are, without a conversion.
+// The texts are stored padded to their width, so the usual text is `width`
+// printable characters and its terminating zero: it is copied in the one
+// pass that checks it, without asking for its length.
+void read_text(sqlite3_stmt* s, int col, std::size_t width, char* p) {
+  const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+  if (t) {
+    std::size_t i = 0;
+    while (i < width && t[i] >= 0x20 && t[i] < 0x7f) {
+      p[i] = t[i];
+      ++i;
+    }
+    if (i == width && t[i] == 0) return;
+    // Shorter (its zero, or a zero inside it, came first), longer, or not
+    // printable ASCII: by its length.
+    const std::string_view utf8(t, static_cast<std::size_t>(sqlite3_column_bytes(s, col)));
+    const auto printable = [](char c) { return c >= 0x20 && c < 0x7f; };
+    if (utf8.size() <= width && std::all_of(utf8.begin(), utf8.end(), printable)) {
+      std::memcpy(p, utf8.data(), utf8.size());
+      std::memset(p + utf8.size(), ' ', width - utf8.size());
+      return;
+    }
+    const std::string text = cp437::from_utf8(utf8);
+    const std::size_t n = std::min(text.size(), width);
+    std::memcpy(p, text.data(), n);
+    std::memset(p + n, ' ', width - n);
+    return;
+  }
+  // NULL: blanks.
+  std::memset(p, ' ', width);
+}
+
 // One field of the record from column `col` of the current row.
 void read_field(sqlite3_stmt* s, int col, const FieldDesc& f, unsigned char* p) {
   switch (f.type) {
-    case FieldType::text: {
-      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
-      const std::string_view utf8(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(s, col)));
-      // Printable ASCII is the same in both code pages: most texts are
-      // copied as they are, without a conversion.
-      const auto printable = [](char c) { return c >= 0x20 && c < 0x7f; };
-      if (utf8.size() <= f.width && std::all_of(utf8.begin(), utf8.end(), printable)) {
-        std::memcpy(p, utf8.data(), utf8.size());
-        std::memset(p + utf8.size(), ' ', f.width - utf8.size());
-      } else {
-        const std::string text = cp437::from_utf8(utf8);
-        const std::size_t n = std::min(text.size(), f.width);
-        std::memcpy(p, text.data(), n);
-        std::memset(p + n, ' ', f.width - n);
-      }
+    case FieldType::text:
+      read_text(s, col, f.width, reinterpret_cast<char*>(p));
       break;
-    }
     case FieldType::int16: {
       auto v = static_cast<std::int16_t>(sqlite3_column_int(s, col));
       std::memcpy(p, &v, sizeof v);

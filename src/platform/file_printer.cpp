@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,12 +22,26 @@ extern char** environ;
 
 namespace {
 
+// True when no byte is above 127, looked at eight at a time: a report's
+// every block passes through here.
+bool plain_ascii(std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t n = bytes.size();
+  std::uint64_t seen = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, p, sizeof eight);
+    seen |= eight;
+  }
+  for (; n > 0; ++p, --n) seen |= static_cast<unsigned char>(*p);
+  return (seen & 0x8080808080808080ull) == 0;
+}
+
 // Code page 437 above 127 as UTF-8; everything else, control bytes included,
 // exactly as the report gives it. A block of plain ASCII, the usual case, is
 // sent as it is.
 std::string_view to_printer_bytes(std::string_view bytes, std::string* out) {
-  if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-    return bytes;
+  if (plain_ascii(bytes)) return bytes;
   out->clear();
   out->reserve(bytes.size() + bytes.size() / 8);
   for (char c : bytes) {

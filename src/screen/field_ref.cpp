@@ -75,7 +75,7 @@ bool FieldRef::blank() const {
       value_);
 }
 
-void write_field(const FieldRef& ref, Format format, char* out) {
+void write_other_field(const FieldRef& ref, Format format, char* out) {
   if (format.kind == FormatKind::none || format.width <= 0) return;
   std::visit(
       [&](auto v) {

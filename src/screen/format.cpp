@@ -118,14 +118,17 @@ bool significant_whole(double a, std::uint64_t* digits, int* exp) {
 // after 14 significant digits, as a whole number of hundredths; false
 // outside the fast range.
 bool fast_cents(double a, std::uint64_t* cents) {
-  // Most figures are whole hundredths: a * 100 is a whole number N below
-  // 10^14 (every amount typed with two decimals is). a then lies within a
-  // unit of its last binary place of N / 100, which 14 digits write
-  // exactly, so the 14 digits are those of N / 100 and round to N.
+  // Most figures are whole hundredths, or sums of them: a * 100 lies within
+  // a few units of its last binary place of a whole number N below 10^14
+  // (every amount typed with two decimals does). Then a is within 1.2e-15 * a
+  // of N / 100, a number 14 digits write exactly (a < 10^12) and far nearer
+  // than half their last place (at least 5e-15 * a): the 14 digits are those
+  // of N / 100, and they round to N.
   const double scaled = a * 100;
   if (scaled < 1e14) {
-    const auto whole = static_cast<std::uint64_t>(scaled);
-    if (static_cast<double>(whole) == scaled) {
+    const auto whole = static_cast<std::uint64_t>(scaled + 0.5);
+    const double off = scaled - static_cast<double>(whole);
+    if (off <= scaled * 1e-15 && -off <= scaled * 1e-15) {
       *cents = whole;
       return true;
     }

@@ -24,6 +24,10 @@ struct Format {
   static constexpr Format Text(int n) { return {FormatKind::text, n}; }
 
   bool numeric() const { return kind != FormatKind::text && kind != FormatKind::none; }
+  bool decimal() const {
+    return kind == FormatKind::dec12 || kind == FormatKind::dec13 || kind == FormatKind::dec14 ||
+           kind == FormatKind::dec15;
+  }
 };
 
 /// `Dec12` .. `Dec15` by width: 14 significant digits, then 2 decimals
