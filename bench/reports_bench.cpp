@@ -219,8 +219,9 @@ Run run_report(const std::string& dir, void (*report)(Context&), long* printed) 
 // group's value (letters folded to capitals, as the key stores them) up to
 // the next value.
 std::string group_range_sql() {
+  const Text<20> group(kReportGroup);
   std::string from;
-  for (char c : Text<20>(kReportGroup).view()) from += numbered("%02lX", static_cast<unsigned char>(to_upper(c)));
+  for (char c : group.view()) from += numbered("%02lX", static_cast<unsigned char>(to_upper(c)));
   return " where key_QVMGRP >= x'" + from + "' and key_QVMGRP < x'" + from + "FF'";
 }
 

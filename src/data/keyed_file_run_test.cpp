@@ -194,13 +194,24 @@ TEST_F(KeyedFileTest, ReadsInARunFollowEveryChangeMadeBetweenThem) {
   }
 }
 
+// How a script reads: a search for every read; inside a run of reads, where
+// reads step on; or inside a run with the cost items read narrowed to the
+// fields the script fills and notes, as a report reads them (made whole
+// again before each write, as a writer must).
+enum class Reading { searched, in_a_run, narrowed };
+
 // A random script of reads, skips, positionings, gets and writes over two
-// files, with batches among them, run on two copies of the same files: once
-// inside a run of reads (reads step on where they can) and once without (a
-// search for every read). Every step must give the same result in both.
-std::vector<std::string> run_script(const std::string& dir, bool in_a_run, unsigned seed, int steps) {
+// files, with batches among them, run on copies of the same files, read in
+// each of the ways. Every step must give the same result in all of them.
+std::vector<std::string> run_script(const std::string& dir, Reading reading, unsigned seed, int steps) {
+  const bool in_a_run = reading != Reading::searched;
   Files f(dir);
   f.open_all();
+  auto narrow = [&] {
+    if (reading == Reading::narrowed) {
+      EXPECT_TRUE(f.items.read_only({&f.m.NUM, &f.m.DESC, &f.m.GRP, &f.m.TDAMT}));
+    }
+  };
   std::mt19937 rng(seed);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   // Values from small sets, so that reads meet the ends, set_at meets equal
@@ -233,12 +244,15 @@ std::vector<std::string> run_script(const std::string& dir, bool in_a_run, unsig
     log.push_back(line);
   };
   auto write = [&](bool items, KeyedFile& file, int op, int v) {
+    if (items) f.items.read_all();
     fill(items, v);
     if (op == 0) file.add();
     if (op == 1) file.put();
     if (op == 2) file.erase();
     note(op == 0 ? "add" : op == 1 ? "put" : "erase", file);
+    if (items) narrow();
   };
+  narrow();
   for (int step = 0; step < steps; ++step) {
     const bool items = pick(2) == 0;
     KeyedFile& file = items ? static_cast<KeyedFile&>(f.items) : f.groups;
@@ -289,15 +303,109 @@ std::vector<std::string> run_script(const std::string& dir, bool in_a_run, unsig
   return log;
 }
 
-TEST(KeyedFileRuns, ReadsInARunGiveWhatASearchForEachReadGives) {
+TEST(KeyedFileRuns, ReadsInARunOrNarrowedGiveWhatASearchForEachReadGives) {
   for (unsigned seed : {1u, 2u, 3u}) {
     SCOPED_TRACE(seed);
-    TempDir in_run, searched;
-    const std::vector<std::string> a = run_script(in_run.path(), true, seed, 1000);
-    const std::vector<std::string> b = run_script(searched.path(), false, seed, 1000);
-    ASSERT_EQ(a.size(), b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "step " << i;
+    TempDir searched;
+    const std::vector<std::string> b = run_script(searched.path(), Reading::searched, seed, 1000);
+    for (Reading reading : {Reading::in_a_run, Reading::narrowed}) {
+      SCOPED_TRACE(reading == Reading::narrowed ? "narrowed" : "in a run");
+      TempDir d;
+      const std::vector<std::string> a = run_script(d.path(), reading, seed, 1000);
+      ASSERT_EQ(a.size(), b.size());
+      for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "step " << i;
+    }
   }
+}
+
+// ---------------------------------------------------------------------------
+// Narrowed passes
+
+TEST_F(KeyedFileTest, ANarrowedPassFillsOnlyItsFieldsUntilReadAllMakesTheBufferWhole) {
+  for (int i = 1; i <= 3; ++i) {
+    f.trans.clear();
+    f.t.NTRY = static_cast<std::int16_t>(i);
+    f.t.REF = "REF" + std::to_string(i);
+    f.t.ITMDSC = "Item " + std::to_string(i);
+    f.t.AMT = i * 1.5;
+    f.trans.add();
+    ASSERT_EQ(f.trans.error_code(), 0);
+  }
+  for (bool in_a_run : {false, true}) {
+    SCOPED_TRACE(in_a_run ? "in a run" : "outside a run");
+    std::unique_ptr<ReadSnapshot> run;
+    if (in_a_run) run = std::make_unique<ReadSnapshot>(f.engine);
+    f.trans.clear();
+    f.t.ITMDSC = "held";
+    ASSERT_TRUE(f.trans.read_only({&f.t.AMT, &f.t.NTRY}));
+    f.trans.set(QVT::QVTRN);
+    f.trans.next();
+    f.trans.next();
+    EXPECT_EQ(f.trans.error_code(), 0);
+    EXPECT_EQ(f.t.NTRY, 2);
+    EXPECT_EQ(f.t.AMT, 3.0);
+    EXPECT_EQ(f.t.ITMDSC.trimmed(), "held");  // not read
+    EXPECT_EQ(f.t.REF.trimmed(), "");
+    EXPECT_EQ(f.trans.pointer(), 2);
+    EXPECT_FALSE(f.trans.eof());
+
+    f.trans.next();
+    f.trans.next();  // past the last: the position stays on it
+    EXPECT_EQ(f.trans.error_code(), file_error::not_available);
+    f.trans.read_all();
+    EXPECT_EQ(f.trans.error_code(), file_error::not_available);  // as the last read left it
+    EXPECT_EQ(f.t.NTRY, 3);
+    EXPECT_EQ(f.t.ITMDSC.trimmed(), "Item 3");  // the whole record now
+    EXPECT_EQ(f.t.REF.trimmed(), "REF3");
+    EXPECT_EQ(f.trans.pointer(), 3);
+    f.trans.previous();
+    EXPECT_EQ(f.t.NTRY, 2);
+    EXPECT_EQ(f.t.REF.trimmed(), "REF2");
+  }
+}
+
+TEST_F(KeyedFileTest, ARecordReadInPartIsNeverRewrittenFromItsBuffer) {
+  ASSERT_NO_FATAL_FAILURE(add_trans(f, 1, "Invoice 1"));
+  const std::string path = dir.file("QVTRANS.DAT");
+  const std::string stored = "SELECT NTRY || ' ' || trim(REF) || ' ' || AMT FROM QVT";
+  ASSERT_TRUE(f.trans.read_only({&f.t.NTRY}));
+  f.t.REF = "another record's";
+  f.trans.set(QVT::QVTRN);
+  f.trans.next();
+  f.t.AMT = 99;
+  f.trans.put();
+  EXPECT_EQ(f.trans.error_code(), file_error::access_denied);
+  EXPECT_EQ(sql_text(path, stored), "1 Invoice 1 1.5");
+
+  f.trans.read_all();
+  EXPECT_EQ(f.t.REF.trimmed(), "Invoice 1");
+  f.t.AMT = 99;
+  f.trans.put();
+  EXPECT_EQ(f.trans.error_code(), 0);
+  EXPECT_EQ(sql_text(path, stored), "1 Invoice 1 99.0");
+}
+
+TEST_F(KeyedFileTest, ARecordReadInPartAndDeletedLeavesNoPartOfItInTheBuffer) {
+  ASSERT_NO_FATAL_FAILURE(add_trans(f, 1, "Invoice 1"));
+  ASSERT_TRUE(f.trans.read_only({&f.t.NTRY}));
+  f.t.REF = "another record's";
+  f.trans.set(QVT::QVTRN);
+  f.trans.next();
+  f.trans.erase();
+  ASSERT_EQ(f.trans.error_code(), 0);
+  f.trans.read_all();
+  EXPECT_EQ(f.t.NTRY, 0);
+  EXPECT_EQ(f.t.REF.trimmed(), "");
+}
+
+TEST_F(KeyedFileTest, FieldsNotOfTheBufferLeaveEveryReadWhole) {
+  ASSERT_NO_FATAL_FAILURE(add_trans(f, 1, "Invoice 1"));
+  QVT elsewhere;
+  EXPECT_FALSE(f.trans.read_only({&f.t.NTRY, &elsewhere.REF}));
+  EXPECT_FALSE(f.trans.read_only({reinterpret_cast<const char*>(&f.t.REF) + 1}));  // inside a field
+  f.trans.set(QVT::QVTRN);
+  f.trans.next();
+  EXPECT_EQ(f.t.REF.trimmed(), "Invoice 1");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "reports/report.h"
 #include "reports/reports.h"
 #include "base/program_end.h"
+#include "support/golden.h"
 #include "support/lock_probe.h"
 #include "support/test_context.h"
 
@@ -57,6 +58,55 @@ TEST(ReportReads, AnAbortAtThePromptEndsTheRunsReads) {
   EXPECT_THROW(t.run(GRPLIST), ProgramEnd);
   EXPECT_FALSE(t.engine.in_read());
   EXPECT_EQ(lock_exclusively(t.dir.file("QVGROUP.DAT")), SQLITE_OK);
+}
+
+// A report reads only the fields it uses; when it ends, its file's buffer
+// holds the last record it read whole, the fields it left alone included.
+TEST_F(ReportsTest, AfterARunTheBufferHoldsTheLastRecordReadWhole) {
+  for (int i = 1; i <= 3; ++i) {
+    const std::string n = std::to_string(i);
+    ctx.QVMASTER.clear();
+    ctx.QVM.NUM = "N" + n;
+    ctx.QVM.GRP = "G";
+    ctx.QVM.FUTRL = i * 10.5;
+    ctx.QVM.FUT = n;
+    ctx.QVMASTER.add();
+    ASSERT_EQ(ctx.QVMASTER.error_code(), 0);
+    ctx.QVTRANS.clear();
+    ctx.QVT.NTRY = static_cast<std::int16_t>(i);
+    ctx.QVT.REF = "R";
+    ctx.QVT.GPNO = "Group " + n;
+    ctx.QVT.FUTRL = i * 10.5;
+    ctx.QVTRANS.add();
+    ASSERT_EQ(ctx.QVTRANS.error_code(), 0);
+  }
+  ctx.REPORT_GROUP = "G";
+  struct Case {
+    const char* name;
+    void (*run)(Context&);
+    bool items;
+  };
+  const Case cases[] = {{"FLITMCOSRPT", FLITMCOSRPT, true}, {"FLGRPRPT", FLGRPRPT, true}, {"SGRPRPT", SGRPRPT, true},
+                        {"MASTLIST", MASTLIST, true},       {"ENTRYRPT", ENTRYRPT, false}, {"TRNREFRPT", TRNREFRPT, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctx.QVMASTER.clear();
+    ctx.QVTRANS.clear();
+    c.run(ctx);
+    if (c.items) {
+      EXPECT_EQ(ctx.QVM.NUM.trimmed(), "N3");
+      EXPECT_EQ(ctx.QVM.FUTRL, 31.5);
+      EXPECT_EQ(ctx.QVM.FUT.str(), "3");
+      ctx.QVMASTER.put();  // a whole record, so it may be rewritten
+      EXPECT_EQ(ctx.QVMASTER.error_code(), 0);
+    } else {
+      EXPECT_EQ(ctx.QVT.NTRY, 3);
+      EXPECT_EQ(ctx.QVT.GPNO.trimmed(), "Group 3");
+      EXPECT_EQ(ctx.QVT.FUTRL, 31.5);
+      ctx.QVTRANS.put();
+      EXPECT_EQ(ctx.QVTRANS.error_code(), 0);
+    }
+  }
 }
 
 }  // namespace
