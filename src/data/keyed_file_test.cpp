@@ -451,4 +451,35 @@ TEST_F(KeyedFileTest, ReadsByRecordNumberFollowTheKeyLastSet) {
   EXPECT_EQ(f.t.NTRY, 3);
 }
 
+// The program stores texts padded to their width; a text another tool
+// stored reads as the field all the same, whole reads and narrowed alike.
+TEST_F(KeyedFileTest, TextsStoredByAnotherToolReadAsTheirField) {
+  struct Case {
+    const char* stored;  // SQL
+    std::string field;   // DESC, 20 characters
+  };
+  const Case cases[] = {
+      {"'Fuel'", "Fuel                "},
+      {"'A description longer than twenty'", "A description longer"},
+      {"'\xC3\x9C' || 'ber'", "\x9A" "ber                "},  // U-umlaut in UTF-8
+      {"'Tab' || char(9) || 'bed'", "Tab?bed             "},  // no code page 437 byte for a tab
+  };
+  add_group(f, "Group");
+  const std::string path = dir.file("QVGROUP.DAT");
+  for (bool narrowed : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.stored) + (narrowed ? ", narrowed" : ""));
+      run_sql(path, std::string("UPDATE QVG SET DESC = ") + c.stored);
+      if (narrowed) {
+        ASSERT_TRUE(f.groups.read_only({&f.g.DESC}));
+      }
+      f.groups.set(QVG::QVGRP);
+      f.groups.next();
+      EXPECT_EQ(f.groups.error_code(), 0);
+      EXPECT_EQ(f.g.DESC.str(), c.field);
+      f.groups.read_all();
+    }
+  }
+}
+
 }  // namespace

@@ -68,14 +68,18 @@ FieldRef bind(T& variable) {
 std::string format_field(const FieldRef& ref, Format format);
 /// The same written in place: `format.width` characters into `out` (none
 /// for no format). A report writes every field of every line through it, so
-/// its common cases, a text in a text format and a figure in a decimal one,
-/// are written here, and the others by `write_other_field`.
+/// its common cases, a text in a text format, a figure in a decimal one and
+/// a date as a date, are written here, and the others by
+/// `write_other_field`.
 void write_other_field(const FieldRef& ref, Format format, char* out);
 inline void write_field(const FieldRef& ref, Format format, char* out) {
   if (const auto* figure = std::get_if<const double*>(&ref.value()); figure && format.decimal()) {
     write_decimal(**figure, format.width, out);
   } else if (const auto* text = std::get_if<FieldRef::TextSpan>(&ref.value()); text && format.kind == FormatKind::text) {
     write_text({text->data, static_cast<std::size_t>(text->width)}, format.width, out);
+  } else if (const auto* day = std::get_if<const Date*>(&ref.value()); day && format.kind == FormatKind::date8 &&
+                                                                     format.width == 8) {
+    write_date8(**day, out);
   } else {
     write_other_field(ref, format, out);
   }

@@ -117,7 +117,10 @@ bool significant_whole(double a, std::uint64_t* digits, int* exp) {
 // The magnitude `a` (0 <= a) rounded to hundredths, half away from zero
 // after 14 significant digits, as a whole number of hundredths; false
 // outside the fast range.
-bool fast_cents(double a, std::uint64_t* cents) {
+// The figures that are not whole hundredths (fast_cents).
+bool rounded_cents(double a, std::uint64_t* cents);
+
+inline bool fast_cents(double a, std::uint64_t* cents) {
   // Most figures are whole hundredths, or sums of them: a * 100 lies within
   // a few units of its last binary place of a whole number N below 10^14
   // (every amount typed with two decimals does). Then a is within 1.2e-15 * a
@@ -126,13 +129,18 @@ bool fast_cents(double a, std::uint64_t* cents) {
   // of N / 100, and they round to N.
   const double scaled = a * 100;
   if (scaled < 1e14) {
-    const auto whole = static_cast<std::uint64_t>(scaled + 0.5);
+    // Signed: below 10^14 the conversions are one instruction each.
+    const auto whole = static_cast<std::int64_t>(scaled + 0.5);
     const double off = scaled - static_cast<double>(whole);
     if (off <= scaled * 1e-15 && -off <= scaled * 1e-15) {
-      *cents = whole;
+      *cents = static_cast<std::uint64_t>(whole);
       return true;
     }
   }
+  return rounded_cents(a, cents);
+}
+
+bool rounded_cents(double a, std::uint64_t* cents) {
   // Below 0.001 the third decimal is 0, whatever the digits after it.
   if (a < kFastLow) {
     *cents = 0;
