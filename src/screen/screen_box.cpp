@@ -86,14 +86,22 @@ void Screen::stop(std::string_view message) {
 }
 
 bool Screen::file_in_use(std::string_view message) {
-  ScreenBox box(*this, "File In Use", {message_line(message), "Press Enter to try again, Esc to give up"});
-  for (;;) {
-    flush();
-    const int code = keyboard_.read_key();
-    if (code == key::Enter || code == key::CtrlEnter) return true;
-    if (code == key::Esc || code == key::CtrlEsc) return false;
-    if (code != key::CtrlBreak) beep();
+  bool again = false;
+  {
+    ScreenBox box(*this, "File In Use", {message_line(message), "Press Enter to try again, Esc to give up"});
+    for (;;) {
+      flush();
+      const int code = keyboard_.read_key();
+      if (code == key::Enter || code == key::CtrlEnter || code == key::Esc || code == key::CtrlEsc) {
+        again = code == key::Enter || code == key::CtrlEnter;
+        break;
+      }
+      if (code != key::CtrlBreak) beep();
+    }
   }
+  // The box goes at once: trying again may wait as long again for the lock.
+  flush();
+  return again;
 }
 
 void Screen::halt(int code, std::string_view text) {

@@ -43,7 +43,7 @@ TEST(ScreenBox, StopBoxIsACentredDoubleLineBox) {
 
 // The "File In Use" box asks: Enter or Ctrl+Enter try again, Esc or
 // Ctrl+Esc give up, other keys beep and it goes on asking; it gives back
-// what it covered.
+// what it covered, on the display too.
 TEST(ScreenBox, FileInUseBoxTriesAgainOrGivesUp) {
   struct Case {
     std::vector<int> keys;
@@ -69,6 +69,8 @@ TEST(ScreenBox, FileInUseBoxTriesAgainOrGivesUp) {
     keys.run([&] { EXPECT_EQ(screen.file_in_use("FILE IN USE BY ANOTHER PROGRAM (QVGROUP.DAT)"), c.again); });
     EXPECT_EQ(display.beeps, c.beeps);
     EXPECT_EQ(screen.text(12, 1, 80), std::string(80, 'q'));
+    // Already on the display: what follows may wait a while for the lock.
+    EXPECT_EQ(display.last.at(12, 40).ch, 'q');
   }
 }
 
