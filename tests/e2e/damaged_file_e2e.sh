@@ -9,13 +9,7 @@ e2e_past_title
 e2e_add_first_group "Coal" "T"
 e2e_keys g Enter
 e2e_wait "GROUPS"
-e2e_keys Insert
-e2e_wait "*** GROUP ***"
-e2e_type "Fuel"
-e2e_keys Enter
-e2e_type "L"
-e2e_keys Enter
-e2e_wait_gone "*** GROUP ***"
+e2e_add_group "Fuel" "L"
 e2e_keys Escape
 e2e_wait_gone "GROUPS"
 e2e_keys Escape

@@ -37,15 +37,20 @@ done
 no_disk_failure() {
   ! e2e_screen | grep -qE "DISK|Program Halt|Program Stop" || e2e_fail "a busy file was called a failure"
 }
+# From the group table: the add form with a group typed in, up to the Enter
+# that writes it.
+type_group() {
+  e2e_keys Insert
+  e2e_wait "*** GROUP ***"
+  e2e_type "$1"
+  e2e_keys Enter
+  e2e_type "$2"
+}
 
 # Try again while the shell holds on, then once it has let go.
 e2e_keys g Enter
 e2e_wait "GROUPS"
-e2e_keys Insert
-e2e_wait "*** GROUP ***"
-e2e_type "Fuel"
-e2e_keys Enter
-e2e_type "L"
+type_group "Fuel" "L"
 take_lock
 e2e_keys Enter
 e2e_wait " File In Use "
@@ -63,11 +68,7 @@ e2e_wait "Fuel"
 
 # Give up: the form stays as it was, says why, and writes once the shell has
 # let go.
-e2e_keys Insert
-e2e_wait "*** GROUP ***"
-e2e_type "Gas"
-e2e_keys Enter
-e2e_type "M3"
+type_group "Gas" "M3"
 take_lock
 e2e_keys Enter
 e2e_wait " File In Use "
