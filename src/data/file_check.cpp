@@ -219,7 +219,8 @@ int open_failure_code(int rc) {
   switch (rc & 0xff) {
     case SQLITE_PERM:
     case SQLITE_READONLY:
-    case SQLITE_CANTOPEN: return file_error::access_denied;
+    case SQLITE_CANTOPEN:
+    case SQLITE_LOCKED: return file_error::access_denied;
     default: return failure_code(rc);
   }
 }

@@ -46,7 +46,9 @@ bool is_failure(int rc) {
   }
 }
 
-bool is_busy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+// SQLITE_LOCKED is not one: it is a conflict inside this program's own
+// connection, which no other program lets go of.
+bool is_busy(int rc) { return (rc & 0xff) == SQLITE_BUSY; }
 
 int failure_code(int rc) {
   if (is_busy(rc)) return file_error::in_use;
