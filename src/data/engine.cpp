@@ -40,8 +40,8 @@
 #include "data/file_error.h"
 #include "data/sqlite_util.h"
 
-void Engine::Impl::stop_cursors() {
-  for (Cursor* c : cursors) c->stop();
+void Engine::Impl::stop_cursors(bool settling) {
+  for (Cursor* c : cursors) c->stop(settling);
 }
 
 int Engine::Impl::ensure_read() {
@@ -66,7 +66,8 @@ void Engine::Impl::restore_counts() {
 }
 
 void Engine::Impl::abandon_transaction(int code) {
-  stop_cursors();
+  // After a failure nothing more is read in the transaction.
+  stop_cursors(code == file_error::none);
   if (db && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   if (batch) {
     batch = false;

@@ -22,10 +22,17 @@
 struct Cursor {
   sqlite3_stmt* stmt = nullptr;
   bool forward = true;
+  /// Run before a standing statement is let go, while the transaction it
+  /// read in is still open: what its file left to fetch later is fetched.
+  std::function<void()> settle;
 
-  void stop() {
-    if (stmt) sqlite3_reset(stmt);
-    stmt = nullptr;
+  /// `settling` is false when the transaction has failed: nothing more is
+  /// read in it.
+  void stop(bool settling = true) {
+    sqlite3_stmt* s = std::exchange(stmt, nullptr);
+    if (!s) return;
+    if (settling && settle) settle();
+    sqlite3_reset(s);
   }
   /// The statement is being stepped: it stands again only if the step
   /// returns a row.
@@ -60,7 +67,7 @@ struct Engine::Impl {
   /// transaction stops every one of them.
   std::vector<Cursor*> cursors;
 
-  void stop_cursors();
+  void stop_cursors(bool settling = true);
   /// Before a read: the run's read transaction, if a run is open and no
   /// transaction is. A deferred BEGIN takes no lock yet.
   int ensure_read();

@@ -96,6 +96,7 @@ Found KeyedFile::Impl::seek(Where where, bool descending, std::int64_t offset, c
     return Found::failed;
   }
   bound = column_blob(s, 0);
+  bound_pending = false;
   pos = Pos::on;
   return Found::yes;
 }
@@ -142,7 +143,7 @@ void KeyedFile::Impl::read_step(bool forward) {
       set_error(file_error::not_available);
       return;
     }
-    if (!read_begun()) return;
+    if (!read_begun() || !settle_bound()) return;
     const Where where = forward ? (pos == Pos::front ? Where::none : ahead())
                                 : (pos == Pos::start ? Where::none : Where::before);
     if (narrow) {
@@ -159,36 +160,89 @@ void KeyedFile::Impl::read_step(bool forward) {
   }
   int rc = sqlite3_step(s);
   if (rc == SQLITE_ROW) {
+    const RecordNumber n = sqlite3_column_int64(s, 0);
+    const bool standing = !sqlite3_get_autocommit(engine.db());
+    std::string key;
+    if (narrow && !standing) {
+      // Outside a transaction the key is fetched at once, while the
+      // statement still holds the row's snapshot; a failure leaves the file
+      // as it was.
+      if (!key_of(n, &key)) {
+        sqlite3_reset(s);
+        return;
+      }
+    }
     if (narrow) {
       read_fields(s, layout, stmts.narrowed(), buf);
+      if (!standing) bound = std::move(key);
     } else {
       read_fields(s, layout, buf);
+      bound.assign(static_cast<const char*>(sqlite3_column_blob(s, order_column())),
+                   static_cast<std::size_t>(sqlite3_column_bytes(s, order_column())));
     }
     partly_read = narrow;
-    set_pointer(sqlite3_column_int64(s, 0));
-    const int key_col = narrow ? 1 + static_cast<int>(stmts.narrowed().size()) : order_column();
-    bound.assign(static_cast<const char*>(sqlite3_column_blob(s, key_col)),
-                 static_cast<std::size_t>(sqlite3_column_bytes(s, key_col)));
+    bound_pending = narrow && standing;
+    set_pointer(n);
     pos = Pos::on;
     // Outside a transaction a standing statement would keep the file locked
     // until the next read: it is kept only inside one.
-    if (sqlite3_get_autocommit(engine.db())) {
-      sqlite3_reset(s);
-    } else {
+    if (standing) {
       cursor.stmt = s;
       cursor.forward = forward;
+    } else {
+      sqlite3_reset(s);
     }
     ok();
     return;
   }
   InUse use(s);
-  if (rc == SQLITE_DONE) set_error(file_error::not_available);
-  else failed(rc);
+  if (rc == SQLITE_DONE) {
+    // The position stays on the record read last: a key still to fetch is
+    // fetched now, in the transaction the record was read in.
+    if (settle_bound()) set_error(file_error::not_available);
+  } else {
+    failed(rc);
+  }
+}
+
+// The stored key (in the selected order) of record n; empty when no record
+// has the number. False after a failure, already reported.
+bool KeyedFile::Impl::key_of(RecordNumber n, std::string* key) {
+  sqlite3_stmt* s = statement({StatementKind::get_by_number});
+  if (!s) return false;
+  InUse use(s);
+  sqlite3_bind_int64(s, 1, n);
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) {
+    *key = column_blob(s, order_column());
+    return true;
+  }
+  if (rc == SQLITE_DONE) {
+    key->clear();
+    return true;
+  }
+  failed(rc);
+  return false;
+}
+
+bool KeyedFile::Impl::settle_bound() {
+  if (!bound_pending) return true;
+  bound_pending = false;
+  std::string key;
+  if (!key_of(ptr, &key)) return false;
+  if (key.empty()) {
+    // Gone, which only a failure in between can let happen: the reads start
+    // again from the start.
+    pos = Pos::start;
+  }
+  bound = std::move(key);
+  return true;
 }
 
 void KeyedFile::Impl::skip(int n) {
   if (not_open()) return;
   cursor.stop();
+  if (!settle_bound()) return;
   ok();
   if (n == 0 || count == 0) return;
   std::string from = bound;
@@ -220,6 +274,7 @@ void KeyedFile::Impl::skip(int n) {
 
 bool KeyedFile::Impl::at_end() {
   if (!is_open || count == 0) return true;
+  if (!settle_bound()) return false;
   switch (pos) {
     case Pos::start:
     case Pos::front: return false;
@@ -231,6 +286,7 @@ bool KeyedFile::Impl::at_end() {
 
 bool KeyedFile::Impl::at_beginning() {
   if (!is_open || count == 0) return true;
+  if (!settle_bound()) return false;
   switch (pos) {
     case Pos::start: return false;
     case Pos::front: return true;
@@ -289,6 +345,7 @@ void KeyedFile::Impl::land_on_row(sqlite3_stmt* s, int missing) {
   partly_read = false;
   set_pointer(sqlite3_column_int64(s, 0));
   bound = column_blob(s, order_column());
+  bound_pending = false;
   pos = Pos::on;
   ok();
 }
@@ -363,10 +420,12 @@ void KeyedFile::set(KeyId key) {
   if (key >= 0 && static_cast<std::size_t>(key) < impl_->layout.keys.size()) impl_->order = key;
   impl_->pos = Impl::Pos::start;
   impl_->bound.clear();
+  impl_->bound_pending = false;
   impl_->ok();
 }
 
 KeyedFile::Position KeyedFile::position() const {
+  impl_->settle_bound();
   Position p;
   p.file_ = impl_->identity;
   p.order_ = impl_->order;
@@ -396,6 +455,7 @@ void KeyedFile::restore(const Position& p) {
   f.order = p.order_;
   f.pos = static_cast<Impl::Pos>(p.pos_);
   f.bound = p.bound_;
+  f.bound_pending = false;
   f.ptr = p.ptr_;
   f.ptr_in_batch = p.ptr_in_batch_;
   f.ptr_rollbacks = p.rollbacks_;
@@ -407,6 +467,7 @@ void KeyedFile::set_at(KeyId key) {
   impl_->cursor.stop();
   if (key >= 0 && static_cast<std::size_t>(key) < impl_->layout.keys.size()) impl_->order = key;
   impl_->bound = impl_->key_value(impl_->layout.keys[impl_->order]);
+  impl_->bound_pending = false;
   impl_->pos = Impl::Pos::between;
   impl_->ok();
 }

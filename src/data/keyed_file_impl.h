@@ -23,7 +23,9 @@
 enum class Found { yes, no, failed };
 
 struct KeyedFile::Impl {
-  Impl(Engine& e, const Layout& l, void* b) : engine(e), layout(l), buf(b), stmts(l) {}
+  Impl(Engine& e, const Layout& l, void* b) : engine(e), layout(l), buf(b), stmts(l) {
+    cursor.settle = [this] { settle_bound(); };
+  }
 
   Engine& engine;
   const Layout& layout;
@@ -56,6 +58,14 @@ struct KeyedFile::Impl {
   /// The record in the buffer was read with only the fields of a narrowed
   /// pass (StatementCache::narrow).
   bool partly_read = false;
+  /// After a narrowed read in a transaction: `bound` is the stored key of
+  /// record `ptr`, not read with it (a narrowed statement reads no key), and
+  /// is fetched when it is needed, in that transaction at the latest
+  /// (`settle_bound`, also run before the cursor is let go).
+  bool bound_pending = false;
+  /// False after a failure (already reported).
+  bool settle_bound();
+  bool key_of(RecordNumber n, std::string* key);
 
   // Errors (keyed_file.cpp).
   void ok() {

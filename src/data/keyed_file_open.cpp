@@ -73,6 +73,7 @@ void KeyedFile::Impl::open() {
   order = 0;
   pos = Pos::start;
   bound.clear();
+  bound_pending = false;
   set_pointer(0);
   ok();
 }
@@ -106,7 +107,7 @@ void KeyedFile::Impl::close() {
       break;
     }
   }
-  cursor.stop();
+  cursor.stop(false);
   auto& cursors = engine.impl_->cursors;
   cursors.erase(std::remove(cursors.begin(), cursors.end(), &cursor), cursors.end());
   stmts.clear();

@@ -36,7 +36,6 @@ sqlite3_stmt* StatementCache::prepare(Stmt& slot, const StatementId& id, int* rc
 sqlite3_stmt* StatementCache::prepare_narrow(Stmt& slot, KeyId key, Where where, int* rc) {
   std::string cols = quoted(kRecordColumn);
   for (std::size_t f : narrow_fields_) cols += ", " + quoted(layout_.fields[f].name);
-  cols += ", " + quoted(key_column(layout_.keys[key]));
   return prepare_text(slot, seek_sql(cols, key, where, false, true), rc);
 }
 

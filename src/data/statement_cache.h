@@ -70,8 +70,9 @@ class StatementCache {
 
   /// A pass that reads only some fields (indexes into the layout's fields,
   /// in the layout's order): until `widen`, `narrow_seek` gives the forward
-  /// full seeks over the record number, those fields and the key's column,
-  /// in that order. Any statement it gave out before is finalized.
+  /// full seeks over the record number and those fields, in that order (the
+  /// key's column is left to be read when needed). Any statement it gave out
+  /// before is finalized.
   void narrow(std::vector<std::size_t> fields);
   void widen();
   /// The fields of the pass; empty when there is none.
