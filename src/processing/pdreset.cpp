@@ -16,12 +16,10 @@ WindowSpec confirmation_window(Context& ctx) {
   WindowSpec w{.rows = 8, .cols = 50, .attr = on(yellow, red)};
   w.painted = {{7, 3, 1, 46, kPrompt}};
   w.texts = double_box(8, 50, on(black, red), {{3, Join::double_line}, {6, Join::single_line}});
-  w.texts.insert(w.texts.end(), {
-      {2, 16, "*** PERIOD RESET ***"},
-      {4, 6, "THIS PROCEDURE WILL RESET PERIOD QUANTITIES"},
-      {5, 3, "AND AMOUNTS TO ZERO."},
-      {7, 5, "Press Enter to continue or ESC to cancel"},
-  });
+  w.texts.push_back({2, 16, "*** PERIOD RESET ***"});
+  w.texts.push_back({4, 6, "THIS PROCEDURE WILL RESET PERIOD QUANTITIES"});
+  w.texts.push_back({5, 3, "AND AMOUNTS TO ZERO."});
+  w.texts.push_back({7, 5, "Press Enter to continue or ESC to cancel"});
   w.fields = {
       {.kind = FieldKind::pass_through, .row = 7, .col = 45},  // 1 first sentinel
       {.kind = FieldKind::entry,                               // 2 the answer

@@ -42,31 +42,32 @@ struct PeriodReset : ProcessingTest {
 constexpr int kTop = 2, kLeft = 16;
 
 TEST_F(PeriodReset, TheConfirmationWindowWaitsOnItsOneCharacterField) {
-  t.keys.add({[&] {
-                const Screen& s = ctx.screen;
-                EXPECT_EQ(s.text(kTop, kLeft, 50), "\xC9" + std::string(48, '\xCD') + "\xBB");
-                EXPECT_EQ(s.text(kTop + 1, kLeft, 50), "\xBA              *** PERIOD RESET ***              \xBA");
-                EXPECT_EQ(s.text(kTop + 2, kLeft, 50), "\xCC" + std::string(48, '\xCD') + "\xB9");
-                EXPECT_EQ(s.text(kTop + 3, kLeft, 50), "\xBA    THIS PROCEDURE WILL RESET PERIOD QUANTITIES \xBA");
-                EXPECT_EQ(s.text(kTop + 4, kLeft, 50), "\xBA AND AMOUNTS TO ZERO." + std::string(27, ' ') + "\xBA");
-                EXPECT_EQ(s.text(kTop + 5, kLeft, 50), "\xC7" + std::string(48, '\xC4') + "\xB6");
-                EXPECT_EQ(s.text(kTop + 6, kLeft, 50), "\xBA   Press Enter to continue or ESC to cancel     \xBA");
-                EXPECT_EQ(s.text(kTop + 7, kLeft, 50), "\xC8" + std::string(48, '\xCD') + "\xBC");
-                EXPECT_EQ(s.at(kTop, kLeft).attr, on(black, red));
-                EXPECT_EQ(s.at(kTop + 5, kLeft + 10).attr, on(black, red));
-                EXPECT_EQ(s.at(kTop + 1, kLeft + 15).attr, on(yellow, red));
-                EXPECT_EQ(s.at(kTop + 6, kLeft + 1).attr, on(yellow, red));
-                for (int col = 3; col <= 48; ++col) {
-                  if (col == 46) continue;
-                  EXPECT_EQ(s.at(kTop + 6, kLeft + col - 1).attr, on(light_cyan, red)) << col;
-                }
-                // The answer field, in reverse colours while the cursor is in it.
-                EXPECT_EQ(s.at(kTop + 6, kLeft + 45).attr, reverse(on(light_cyan, red)));
-                EXPECT_TRUE(s.cursor().visible);
-                EXPECT_EQ(s.cursor().row, kTop + 6);
-                EXPECT_EQ(s.cursor().col, kLeft + 45);
-              },
-              key::Esc});
+  t.keys.add(
+      {[&] {
+         const Screen& s = ctx.screen;
+         EXPECT_EQ(s.text(kTop, kLeft, 50), "\xC9" + std::string(48, '\xCD') + "\xBB");
+         EXPECT_EQ(s.text(kTop + 1, kLeft, 50), "\xBA              *** PERIOD RESET ***              \xBA");
+         EXPECT_EQ(s.text(kTop + 2, kLeft, 50), "\xCC" + std::string(48, '\xCD') + "\xB9");
+         EXPECT_EQ(s.text(kTop + 3, kLeft, 50), "\xBA    THIS PROCEDURE WILL RESET PERIOD QUANTITIES \xBA");
+         EXPECT_EQ(s.text(kTop + 4, kLeft, 50), "\xBA AND AMOUNTS TO ZERO." + std::string(27, ' ') + "\xBA");
+         EXPECT_EQ(s.text(kTop + 5, kLeft, 50), "\xC7" + std::string(48, '\xC4') + "\xB6");
+         EXPECT_EQ(s.text(kTop + 6, kLeft, 50), "\xBA   Press Enter to continue or ESC to cancel     \xBA");
+         EXPECT_EQ(s.text(kTop + 7, kLeft, 50), "\xC8" + std::string(48, '\xCD') + "\xBC");
+         EXPECT_EQ(s.at(kTop, kLeft).attr, on(black, red));
+         EXPECT_EQ(s.at(kTop + 5, kLeft + 10).attr, on(black, red));
+         EXPECT_EQ(s.at(kTop + 1, kLeft + 15).attr, on(yellow, red));
+         EXPECT_EQ(s.at(kTop + 6, kLeft + 1).attr, on(yellow, red));
+         for (int col = 3; col <= 48; ++col) {
+           if (col == 46) continue;
+           EXPECT_EQ(s.at(kTop + 6, kLeft + col - 1).attr, on(light_cyan, red)) << col;
+         }
+         // The answer field, in reverse colours while the cursor is in it.
+         EXPECT_EQ(s.at(kTop + 6, kLeft + 45).attr, reverse(on(light_cyan, red)));
+         EXPECT_TRUE(s.cursor().visible);
+         EXPECT_EQ(s.cursor().row, kTop + 6);
+         EXPECT_EQ(s.cursor().col, kLeft + 45);
+       },
+       key::Esc});
   t.run(PDRESET);
   EXPECT_FALSE(shows(ctx.screen, "PERIOD RESET"));
 }
@@ -88,7 +89,9 @@ const AnswerCase kAnswers[] = {
     {"Ctrl+Esc cancels", {key::CtrlEsc}, false},
     {"a typed character is taken and Enter then resets", {'y', key::Enter}, true},
     {"a typed character and Ctrl+Enter reset", {'n', key::CtrlEnter}, true},
-    {"Esc first takes a typed character back and a second Esc cancels", {'y', key::Esc, kBlankField, key::Esc}, false},
+    {"Esc first takes a typed character back and a second Esc cancels",
+     {'y', key::Esc, kBlankField, key::Esc},
+     false},
     {"a typed character and Ctrl+Esc cancel", {'y', key::CtrlEsc}, false},
     {"Up comes back to the field", {key::Up, key::Enter}, true},
 };

@@ -41,8 +41,8 @@ struct PostingCase {
 // fields untouched.
 std::string posted(const char* num, const char* desc, Date dat, const char* pdqty, const char* pdamt,
                    const char* tdqty, const char* tdamt) {
-  return std::string(num) + "|" + desc + "|Fuel|L|" + std::to_string(dat) + "|" + pdqty + "|" + pdamt + "|" + tdqty +
-         "|" + tdamt + "|0|";
+  return std::string(num) + "|" + desc + "|Fuel|L|" + std::to_string(dat) + "|" + pdqty + "|" + pdamt + "|" +
+         tdqty + "|" + tdamt + "|0|";
 }
 
 const PostingCase kCases[] = {
@@ -88,7 +88,8 @@ const PostingCase kCases[] = {
       {3, 82503, "B2", "Paint", 2, 20},
       {4, 82504, "A1", "Diesel", 3, 30},
       {5, 82505, "B2", "Varnish", 7, 70}},
-     {posted("A1", "Diesel", 82504, "4", "40", "4", "40"), posted("B2", "Paint", 82503, "2", "20", "2", "20")},
+     {posted("A1", "Diesel", 82504, "4", "40", "4", "40"),
+      posted("B2", "Paint", 82503, "2", "20", "2", "20")},
      {2, 5}},
     // Added one transaction at a time: (0.1 + 0.2) + 0.3, not 0.1 + (0.2 + 0.3).
     {"the sums are made one transaction at a time, in entry order",
@@ -154,7 +155,8 @@ TEST_F(PostingRun, ThePostingWindowShowsWhileTheRunGoesOn) {
   EXPECT_EQ(shown.at(kTop, kLeft).attr, on(black, red));
   EXPECT_EQ(shown.at(kTop + 1, kLeft + 1).attr, on(yellow, red));
   EXPECT_EQ(shown.at(kTop + 1, kLeft + 2).attr, on(yellow, red));
-  for (int col = kLeft + 3; col <= kLeft + 23; ++col) EXPECT_EQ(shown.at(kTop + 1, col).attr, on(yellow, red, true));
+  for (int col = kLeft + 3; col <= kLeft + 23; ++col)
+    EXPECT_EQ(shown.at(kTop + 1, col).attr, on(yellow, red, true));
   EXPECT_EQ(shown.at(kTop + 1, kLeft + 24).attr, on(yellow, red));
   EXPECT_FALSE(t.display.last_cursor.visible);
   EXPECT_FALSE(shows(ctx.screen, "POSTING TRANSACTIONS"));

@@ -34,7 +34,8 @@ Contents contents_of(const std::string& dir) {
   Files f(dir);
   f.open_all();
   return {lines_of(f.items, f.m, item_line), lines_of(f.trans, f.t, entry_line),
-          lines_of(f.groups, f.g, +[](const QVG& g) { return std::string(g.DESC.trimmed()); })};
+          lines_of(
+              f.groups, f.g, +[](const QVG& g) { return std::string(g.DESC.trimmed()); })};
 }
 
 struct Failure {
@@ -116,13 +117,17 @@ TEST_P(RunFailures, EveryFailingWriteOrSyncHaltsAndLeavesTheFilesBeforeOrAfter) 
         program.open_files();
         // As the program's start-up installs it.
         Screen& screen = program.ctx.screen;
-        program.engine.on_disk_failure([&screen](int code, const std::string& text) { screen.halt(code, text); });
-        if (failure.sync) FailingVfs::fail_sync(n, failure.code, failure.crash);
-        else FailingVfs::fail_write(n, failure.code, failure.crash);
+        program.engine.on_disk_failure(
+            [&screen](int code, const std::string& text) { screen.halt(code, text); });
+        if (failure.sync)
+          FailingVfs::fail_sync(n, failure.code, failure.crash);
+        else
+          FailingVfs::fail_write(n, failure.code, failure.crash);
         program.keys.add({[&] {
                             EXPECT_TRUE(shows(screen, "Program Halt"));
-                            EXPECT_TRUE(shows(screen, failure.code == SQLITE_FULL ? "DISK FULL"
-                                                                                  : "DISK READ OR WRITE FAILED"));
+                            EXPECT_TRUE(shows(screen, failure.code == SQLITE_FULL
+                                                          ? "DISK FULL"
+                                                          : "DISK READ OR WRITE FAILED"));
                           },
                           key::Enter});
         try {
@@ -140,9 +145,9 @@ TEST_P(RunFailures, EveryFailingWriteOrSyncHaltsAndLeavesTheFilesBeforeOrAfter) 
       // the failure is played back then.
       const Contents found = contents_of(dir->path());
       for (const char* name : kFiles) EXPECT_EQ(integrity(dir->file(name)), "ok") << name;
-      EXPECT_TRUE(found == before || found == after)
-          << "items:\n" << testing::PrintToString(found.items) << "\njournal:\n"
-          << testing::PrintToString(found.journal);
+      EXPECT_TRUE(found == before || found == after) << "items:\n"
+                                                     << testing::PrintToString(found.items) << "\njournal:\n"
+                                                     << testing::PrintToString(found.journal);
     }
   }
 }

@@ -22,10 +22,10 @@ inline std::string exact(double v) {
 /// "NUM|DESC|GRP|UNIT|DAT|PDQTY|PDAMT|TDQTY|TDAMT|FUTRL|FUT", texts without
 /// their trailing blanks.
 inline std::string item_line(const QVM& m) {
-  return std::string(m.NUM.trimmed()) + "|" + std::string(m.DESC.trimmed()) + "|" + std::string(m.GRP.trimmed()) +
-         "|" + std::string(m.UNIT.trimmed()) + "|" + std::to_string(m.DAT) + "|" + exact(m.PDQTY) + "|" +
-         exact(m.PDAMT) + "|" + exact(m.TDQTY) + "|" + exact(m.TDAMT) + "|" + exact(m.FUTRL) + "|" +
-         std::string(m.FUT.trimmed());
+  return std::string(m.NUM.trimmed()) + "|" + std::string(m.DESC.trimmed()) + "|" +
+         std::string(m.GRP.trimmed()) + "|" + std::string(m.UNIT.trimmed()) + "|" + std::to_string(m.DAT) +
+         "|" + exact(m.PDQTY) + "|" + exact(m.PDAMT) + "|" + exact(m.TDQTY) + "|" + exact(m.TDAMT) + "|" +
+         exact(m.FUTRL) + "|" + std::string(m.FUT.trimmed());
 }
 
 /// "NTRY|DAT|REF|ITMNO|ITMDSC|UNIT|QTY|AMT".
@@ -67,8 +67,10 @@ std::string case_name(const testing::TestParamInfo<Case>& info) {
   std::string out;
   for (const char* p = info.param.name; *p; ++p) {
     const bool word = (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9');
-    if (word) out += *p;
-    else if (!out.empty() && out.back() != '_') out += '_';
+    if (word)
+      out += *p;
+    else if (!out.empty() && out.back() != '_')
+      out += '_';
   }
   while (!out.empty() && out.back() == '_') out.pop_back();
   return out;
