@@ -346,6 +346,7 @@ void KeyedFile::add() { impl_->add(); }
 void KeyedFile::put() { impl_->put(); }
 void KeyedFile::erase() { impl_->erase(); }
 void KeyedFile::clear() { clear_fields(impl_->layout, impl_->buf); }
+void KeyedFile::rewrite_each(const std::function<bool()>& change) { impl_->rewrite_each(change); }
 
 int KeyedFile::error_code() const { return impl_->err; }
 std::string_view KeyedFile::error() const { return impl_->err_text; }

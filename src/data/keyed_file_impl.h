@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,7 @@ struct KeyedFile::Impl {
   void add();
   void put();
   void erase();
+  void rewrite_each(const std::function<bool()>& change);
 
   // Open, create and close (keyed_file_open.cpp).
   std::string path() const;

@@ -1,9 +1,12 @@
 // The keyed file's writes: adding, rewriting and deleting the record in the
-// buffer. Each is committed and durable before it returns, unless it runs in
-// a batch (engine.cpp, invariants 2 and 3), and each first ends a run's read
-// transaction, so that it commits on its own.
+// buffer, and the pass that rewrites every record. Each is committed and
+// durable before it returns, unless it runs in a batch (engine.cpp,
+// invariants 2 and 3), and each first ends a run's read transaction, so that
+// it commits on its own.
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,11 +121,31 @@ void KeyedFile::Impl::put() {
   }
   const int n = static_cast<int>(layout.fields.size());
   const int keys = static_cast<int>(layout.keys.size());
+  std::vector<std::string> values;
+  // Most rewrites keep every key (posting, the period reset, a form that
+  // changes no key field): the row's fields alone are written then, and no
+  // key index is touched. Only when the row's stored keys differ from the
+  // buffer's does the full rewrite below run.
+  {
+    sqlite3_stmt* s = statement({StatementKind::rewrite_fields});
+    if (!s) return;
+    InUse use(s);
+    bind_fields(s, 1, layout, buf);
+    bind_keys(s, n + 1, ptr, Keys::all, values);
+    sqlite3_bind_int64(s, n + 1 + keys, ptr);
+    bool refused = false;
+    if (!step_write(s, &refused) && !refused) return;
+    if (!refused && sqlite3_changes(engine.db()) == 1) {
+      bound = std::move(values[order]);
+      pos = Pos::on;
+      ok();
+      return;
+    }
+  }
   sqlite3_stmt* s = statement({StatementKind::rewrite});
   if (!s) return;
   InUse use(s);
   bind_fields(s, 1, layout, buf);
-  std::vector<std::string> values;
   bind_keys(s, n + 1, ptr, Keys::all, values);
   sqlite3_bind_int64(s, n + 1 + keys, ptr);
   bool duplicate = false;
@@ -171,4 +194,48 @@ void KeyedFile::Impl::erase() {
   bound = std::move(deleted);
   pos = Pos::between;
   ok();
+}
+
+void KeyedFile::Impl::rewrite_each(const std::function<bool()>& change) {
+  if (not_open()) return;
+  before_write();
+  ok();
+  // Without a batch of the caller's the pass makes its own: each rewrite
+  // committing on its own would leave a pass that stopped half made, and a
+  // write would not be durable while the pass's read statement is open.
+  std::optional<WriteBatch> own;
+  if (!engine.in_batch()) {
+    own.emplace(engine);
+    if (!own->held()) {
+      set_error(file_error::disk_failure, file_name() + ": no batch for the pass");
+      return;
+    }
+  }
+  sqlite3_stmt* s = statement({StatementKind::scan});
+  if (!s) return;
+  {
+    InUse use(s);
+    for (;;) {
+      // Rewriting the row a table scan stands on, which keeps its record
+      // number, neither moves the scan nor brings the row back.
+      const int rc = sqlite3_step(s);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) {
+        disk_failure(rc);
+        return;
+      }
+      read_fields(s, layout, buf);
+      set_pointer(sqlite3_column_int64(s, 0));
+      bound = column_blob(s, order_column());
+      pos = Pos::on;
+      if (!change()) continue;
+      put();
+      if (err != 0) return;
+    }
+  }
+  pos = Pos::start;
+  bound.clear();
+  ok();
+  if (own && !own->commit() && err == 0)
+    set_error(file_error::disk_failure, file_name() + ": the pass was not committed");
 }

@@ -1,11 +1,11 @@
-#include "data/keyed_file.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/program_end.h"
+#include "data/keyed_file.h"
 #include "support/keyed_file_fixture.h"
 
 namespace {
@@ -104,6 +104,31 @@ TEST_F(KeyedFileTest, RewriteMovesTheRecordInKeyOrder) {
   EXPECT_EQ(f.trans.records(), 4);
 }
 
+// A rewrite that keeps every key writes the fields alone; one that changes
+// any key, a key with duplicates included, moves the record in that key.
+TEST_F(KeyedFileTest, RewriteMovesTheRecordInTheKeysItChangesOnly) {
+  const char* refs[] = {"A", "B", "C"};
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(add_trans(f, i + 1, refs[i]));
+  f.t.NTRY = 1;
+  f.trans.get(QVT::QVTRN);
+  f.t.REF = "D";
+  f.trans.put();
+  ASSERT_EQ(f.trans.error_code(), 0);
+  EXPECT_EQ(entries(f, QVT::QVTRNRF), (std::vector<int>{2, 3, 1}));
+  EXPECT_EQ(entries(f, QVT::QVTRN), (std::vector<int>{1, 2, 3}));
+  f.t.NTRY = 2;
+  f.trans.get(QVT::QVTRN);
+  f.t.AMT = 42;
+  f.trans.put();
+  ASSERT_EQ(f.trans.error_code(), 0);
+  EXPECT_EQ(entries(f, QVT::QVTRNRF), (std::vector<int>{2, 3, 1}));
+  f.t.REF = "b";
+  f.trans.get(QVT::QVTRNRF);
+  EXPECT_EQ(f.t.NTRY, 2);
+  EXPECT_EQ(f.t.AMT, 42);
+  EXPECT_EQ(integrity(dir.file("QVTRANS.DAT")), "ok");
+}
+
 TEST_F(KeyedFileTest, ClearBlanksTextsAndZeroesNumbers) {
   f.m.NUM = "A1";
   f.m.DAT = 5;
@@ -158,6 +183,105 @@ TEST_F(KeyedFileTest, BatchCommitsAllFilesOrNone) {
   EXPECT_EQ(entries(again, QVT::QVTRN), std::vector<int>{7});
 }
 
+// ---------------------------------------------------------------------------
+// A pass over every record
+
+// Items added out of key order, so that record order and key order differ.
+struct KeyedFilePass : KeyedFileTest {
+  void SetUp() override {
+    KeyedFileTest::SetUp();
+    for (const char* num : {"C3", "A1", "B2", "D4"}) {
+      f.items.clear();
+      f.m.NUM = num;
+      f.m.DESC = "Item";
+      f.m.PDQTY = 5;
+      f.items.add();
+      ASSERT_EQ(f.items.error_code(), 0);
+    }
+  }
+  /// "NUM=PDQTY" of every item in key order, read through `files`.
+  static std::vector<std::string> items(Files& files) {
+    std::vector<std::string> out;
+    files.items.set(QVM::QVMAST);
+    for (files.items.next(); files.items.error_code() == 0; files.items.next())
+      out.push_back(std::string(files.m.NUM.trimmed()) + "=" +
+                    std::to_string(static_cast<int>(files.m.PDQTY)));
+    return out;
+  }
+};
+
+TEST_F(KeyedFilePass, EveryRecordOnceInRecordOrderRewrittenWhenAsked) {
+  std::vector<std::string> seen;
+  std::vector<RecordNumber> numbers;
+  f.items.rewrite_each([&] {
+    seen.emplace_back(f.m.NUM.trimmed());
+    numbers.push_back(f.items.pointer());
+    if (f.m.NUM.view()[0] != 'B') return false;
+    f.m.PDQTY = 0;
+    return true;
+  });
+  ASSERT_EQ(f.items.error_code(), 0) << f.items.error();
+  EXPECT_EQ(seen, (std::vector<std::string>{"C3", "A1", "B2", "D4"}));
+  EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+  EXPECT_EQ(f.items.pointer(), numbers.back());
+  EXPECT_FALSE(f.engine.in_batch());
+  // At start of its key afterwards.
+  f.items.next();
+  EXPECT_EQ(f.m.NUM, "A1");
+  // Committed and durable: a fresh engine sees it.
+  Files again(dir.path());
+  ASSERT_NO_FATAL_FAILURE(again.open_all());
+  EXPECT_EQ(items(again), (std::vector<std::string>{"A1=5", "B2=0", "C3=5", "D4=5"}));
+  EXPECT_EQ(integrity(dir.file("QVMASTER.DAT")), "ok");
+}
+
+// A key changed in the pass moves the record in key order; the pass, which
+// follows record numbers, does not come to it again.
+TEST_F(KeyedFilePass, AKeyChangedInThePassMovesTheRecordOnce) {
+  int visits = 0;
+  f.items.rewrite_each([&] {
+    ++visits;
+    f.m.NUM = "Z" + std::string(f.m.NUM.trimmed());
+    return true;
+  });
+  ASSERT_EQ(f.items.error_code(), 0) << f.items.error();
+  EXPECT_EQ(visits, 4);
+  EXPECT_EQ(items(f), (std::vector<std::string>{"ZA1=5", "ZB2=5", "ZC3=5", "ZD4=5"}));
+  EXPECT_EQ(integrity(dir.file("QVMASTER.DAT")), "ok");
+}
+
+// Outside a batch the pass is one of its own: a rewrite refused part-way
+// stops it with the error and leaves every record as it was. Inside a
+// caller's batch the batch decides.
+TEST_F(KeyedFilePass, ThePassIsOneBatchOfItsOwnOrOfTheCallers) {
+  f.engine.inject_write_error(3, file_error::duplicate_key);
+  f.items.rewrite_each([&] {
+    f.m.PDQTY = 1;
+    return true;
+  });
+  EXPECT_EQ(f.items.error_code(), file_error::duplicate_key);
+  EXPECT_FALSE(f.engine.in_batch());
+  EXPECT_EQ(items(f), (std::vector<std::string>{"A1=5", "B2=5", "C3=5", "D4=5"}));
+  {
+    WriteBatch batch(f.engine);
+    f.items.rewrite_each([&] {
+      f.m.PDQTY = 2;
+      return true;
+    });
+    ASSERT_EQ(f.items.error_code(), 0);
+    EXPECT_TRUE(f.engine.in_batch());
+    EXPECT_EQ(items(f), (std::vector<std::string>{"A1=2", "B2=2", "C3=2", "D4=2"}));
+  }
+  EXPECT_EQ(items(f), (std::vector<std::string>{"A1=5", "B2=5", "C3=5", "D4=5"}));
+}
+
+TEST_F(KeyedFileTest, APassOverAnEmptyFileVisitsNothing) {
+  int visits = 0;
+  f.items.rewrite_each([&] { return ++visits > 0; });
+  EXPECT_EQ(f.items.error_code(), 0);
+  EXPECT_EQ(visits, 0);
+  EXPECT_FALSE(f.engine.in_batch());
+}
 
 // ---------------------------------------------------------------------------
 // The batch guard
