@@ -1,11 +1,16 @@
-// The period reset's run: every cost item, in item order, has its period
-// quantity and amount set to zero and is rewritten; its to-date figures and
-// every other field stay. The whole file is reset as one batch run
-// (batch_run.h): a run that stops part-way has reset no item.
+// The period reset's run: every cost item has its period quantity and amount
+// set to zero and is rewritten; its to-date figures and every other field
+// stay. The whole file is reset as one batch run (batch_run.h): a run that
+// stops part-way has reset no item.
+//
+// Since nobody sees the file until the batch commits, the order in which the
+// items are rewritten cannot show, and they are taken in the order they lie
+// in the file rather than in item order: each page of the file is then read
+// and written once, where item order comes back to a page for every item on
+// it.
 
 #include "processing/resetpd.h"
 
-#include "data/file_error.h"
 #include "processing/batch_run.h"
 #include "screen/double_box.h"
 
@@ -25,22 +30,11 @@ WindowSpec standby_window() {
 void RESETPD(Context& ctx) {
   KeyedFile& items = ctx.QVMASTER;
   run_batch(ctx, standby_window(), [&]() -> const KeyedFile* {
-    items.set(QVM::QVMAST);
-    for (;;) {
-      items.next();
-      if (items.error_code() == file_error::not_available) return nullptr;  // the last item is done
-      if (items.error_code() != 0) {
-        // A record that cannot be read keeps its totals and the reset goes
-        // on past it; a failure that ended the batch ends the run.
-        if (!ctx.engine.in_batch()) return &items;
-        items.skip(1);
-        continue;
-      }
+    items.rewrite_each([&] {
       ctx.QVM.PDQTY = 0;
       ctx.QVM.PDAMT = 0;
-      // No key field changes, so the order the reads follow stays as it is.
-      items.put();
-      if (items.error_code() != 0) return &items;
-    }
+      return true;
+    });
+    return items.error_code() == 0 ? nullptr : &items;
   });
 }
