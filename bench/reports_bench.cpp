@@ -11,10 +11,6 @@
 // The transaction file holds at most 65,536 records (the entry number is a
 // 16-bit key), so the two transaction reports run over min(n, 65,536).
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_runs.h"
 #include "frame/context.h"
 #include "platform/file_printer.h"
 #include "reports/reports.h"
@@ -30,7 +27,7 @@
 
 namespace {
 
-using Wall = std::chrono::steady_clock;
+using bench::Wall;
 constexpr long kMaxTransactions = 65536;
 constexpr int kGroupsOfItems = 100;
 constexpr int kRuns = 3;
@@ -41,28 +38,6 @@ std::string numbered(const char* format, long i) {
   return buf;
 }
 
-template <class Fill>
-bool build(Engine& engine, KeyedFile& file, long n, Fill fill) {
-  file.create();
-  if (file.error_code() != 0) {
-    std::fprintf(stderr, "create %s: %s\n", std::string(file.name()).c_str(), std::string(file.error()).c_str());
-    return false;
-  }
-  engine.begin_batch();
-  for (long i = 0; i < n; ++i) {
-    // Scattered, so that no key is filled in sequence.
-    const long k = (i * 7919) % n;
-    file.clear();
-    fill(k);
-    file.add();
-    if (file.error_code() != 0) {
-      std::fprintf(stderr, "add: %s\n", std::string(file.error()).c_str());
-      return false;
-    }
-  }
-  return engine.commit_batch();
-}
-
 bool build_files(const std::string& dir, long n) {
   Engine engine(dir);
   QVM m;
@@ -71,30 +46,30 @@ bool build_files(const std::string& dir, long n) {
   DataFile<QVM> items(engine, m);
   DataFile<QVT> transactions(engine, t);
   DataFile<QVG> groups(engine, g);
-  return build(engine, items, n,
-               [&](long k) {
-                 m.NUM = numbered("N%06ld", k);
-                 m.DESC = numbered("Cost item %ld", k);
-                 m.GRP = numbered("Group %02ld", k % kGroupsOfItems);
-                 m.UNIT = "EA";
-                 m.DAT = 82000 + static_cast<Date>(k % 500);
-                 m.PDQTY = static_cast<double>(k % 97);
-                 m.PDAMT = (k % 1000) * 1.25;
-                 m.TDQTY = static_cast<double>(k % 89);
-                 m.TDAMT = (k % 777) * 3.5;
-               }) &&
-         build(engine, transactions, std::min(n, kMaxTransactions),
-               [&](long k) {
-                 t.NTRY = static_cast<std::int16_t>(k - 32768);
-                 t.DAT = 82000 + static_cast<Date>(k % 500);
-                 t.REF = numbered("INV-%05ld", k % 5000);
-                 t.ITMNO = numbered("N%06ld", k);
-                 t.ITMDSC = numbered("Cost item %ld", k);
-                 t.UNIT = "EA";
-                 t.QTY = static_cast<double>(k % 13);
-                 t.AMT = (k % 1000) * 0.75;
-               }) &&
-         build(engine, groups, n, [&](long k) {
+  return bench::build(engine, items, n,
+                      [&](long k) {
+                        m.NUM = numbered("N%06ld", k);
+                        m.DESC = numbered("Cost item %ld", k);
+                        m.GRP = numbered("Group %02ld", k % kGroupsOfItems);
+                        m.UNIT = "EA";
+                        m.DAT = 82000 + static_cast<Date>(k % 500);
+                        m.PDQTY = static_cast<double>(k % 97);
+                        m.PDAMT = (k % 1000) * 1.25;
+                        m.TDQTY = static_cast<double>(k % 89);
+                        m.TDAMT = (k % 777) * 3.5;
+                      }) &&
+         bench::build(engine, transactions, std::min(n, kMaxTransactions),
+                      [&](long k) {
+                        t.NTRY = static_cast<std::int16_t>(k - 32768);
+                        t.DAT = 82000 + static_cast<Date>(k % 500);
+                        t.REF = numbered("INV-%05ld", k % 5000);
+                        t.ITMNO = numbered("N%06ld", k);
+                        t.ITMDSC = numbered("Cost item %ld", k);
+                        t.UNIT = "EA";
+                        t.QTY = static_cast<double>(k % 13);
+                        t.AMT = (k % 1000) * 0.75;
+                      }) &&
+         bench::build(engine, groups, n, [&](long k) {
            g.DESC = numbered("Group %08ld", k);
            g.UNIT = "EA";
          });
@@ -110,9 +85,7 @@ struct Run {
 Run run_report(const std::string& dir, void (*report)(Context&)) {
   const std::string out = dir + "/print.out";
   std::remove(out.c_str());
-  const auto t0 = Wall::now();
-  pid_t child = fork();
-  if (child == 0) {
+  const bench::ChildRun run = bench::in_child([&] {
     Engine engine(dir);
     ScriptedKeyboard keys;
     HeadlessDisplay display;
@@ -124,16 +97,7 @@ Run run_report(const std::string& dir, void (*report)(Context&)) {
     ctx.QVGROUP.open();
     ctx.REPORT_GROUP = "Group 42";
     if (report) report(ctx);
-    _exit(0);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  const double seconds = std::chrono::duration<double>(Wall::now() - t0).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "report run failed\n");
-    std::exit(1);
-  }
+  });
   FILE* f = std::fopen(out.c_str(), "rb");
   long bytes = 0;
   if (f) {
@@ -141,21 +105,7 @@ Run run_report(const std::string& dir, void (*report)(Context&)) {
     bytes = std::ftell(f);
     std::fclose(f);
   }
-  return {seconds, usage.ru_maxrss, bytes};
-}
-
-double seconds_of(const std::string& command) {
-  const auto t0 = Wall::now();
-  if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "failed: %s\n", command.c_str());
-    std::exit(1);
-  }
-  return std::chrono::duration<double>(Wall::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return {run.seconds, run.peak_kb, bytes};
 }
 
 struct Subject {
@@ -186,7 +136,7 @@ const Subject kSubjects[] = {
 int main(int argc, char** argv) {
   std::vector<long> sizes = {100'000, 1'000'000};
   if (argc == 3) sizes = {std::atol(argv[1]), std::atol(argv[2])};
-  const bool have_sqlite3 = std::system("command -v sqlite3 >/dev/null 2>&1") == 0;
+  const bool have_sqlite3 = bench::have_sqlite3();
 
   std::printf("%-12s %9s %10s %12s %12s %11s %7s\n", "report", "records", "median s", "peak RSS MB",
               "output MB", "sqlite3 s", "ratio");
@@ -209,13 +159,13 @@ int main(int argc, char** argv) {
         peak = std::max(peak, last.peak_kb);
       }
       const long records = std::string(s.file) == "QVTRANS.DAT" ? std::min(n, kMaxTransactions) : n;
-      const double t = median(times);
+      const double t = bench::median(times);
       if (have_sqlite3) {
         std::vector<double> shell;
         const std::string command = "sqlite3 " + dir.path() + "/" + s.file + " \"" + s.sql + "\" > " + dir.path() +
                                     "/sqlite.out";
-        for (int i = 0; i < kRuns; ++i) shell.push_back(seconds_of(command));
-        const double q = median(shell);
+        for (int i = 0; i < kRuns; ++i) shell.push_back(bench::seconds_of(command));
+        const double q = bench::median(shell);
         std::printf("%-12s %9ld %10.3f %12.1f %12.1f %11.3f %7.2f\n", s.name, records, t, peak / 1024.0,
                     last.bytes / 1048576.0, q, t / q);
       } else {
