@@ -1,6 +1,8 @@
 # Quorvesta's front door: `make run` builds and starts the program, `make test`
 # builds and runs every test (also under AddressSanitizer and
-# UndefinedBehaviorSanitizer), `make bench` runs the benchmarks.
+# UndefinedBehaviorSanitizer), `make bench` runs the benchmarks, `make
+# install` installs the program, its manual page and its documents, and
+# `make package` builds a Debian package of them.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -8,7 +10,7 @@ PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build run test test-plain test-asan bench install clean
+.PHONY: all build run test test-plain test-asan bench install package clean
 
 all: build
 
@@ -38,6 +40,7 @@ test-plain: $(BUILD)/CMakeCache.txt
 test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt \
 	  ctest --output-on-failure -j $(JOBS)
 
 bench: $(BUILD)/CMakeCache.txt
@@ -46,6 +49,11 @@ bench: $(BUILD)/CMakeCache.txt
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The package is written into $(BUILD), named quorvesta_VERSION_ARCH.deb.
+package: build
+	@scripts/check-deps --package
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,6 +1,9 @@
 // Time from a key press to the finished screen in the scrolling table, on
 // files of 1,000,000 records: the group table for the bar, scroll and page
-// keys, and a cost item table with a locator for the locate.
+// keys, and the cost item table (whose items share their numbers ten at a
+// time) for the locator, PgDn and the opening as a look-up; and the
+// transaction table on a full journal of 32,767 transactions, with the time
+// of a whole add through the transaction form.
 //
 // The keys come from a scripted keyboard; a check step before and after each
 // key takes the time, so a figure covers the key's whole work: the list
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,7 +26,8 @@
 #include "base/keys.h"
 #include "support/test_context.h"
 #include "tables/grptabl.h"
-#include "support/locator_fixture.h"
+#include "tables/mastabl.h"
+#include "tables/trantabl.h"
 
 namespace {
 
@@ -35,6 +40,13 @@ class TimedScript {
 
   void key(int code, int series) {
     keys_.add(code);
+    series_.push_back(series);
+    stamp();
+  }
+  /// Several keys timed as one: from taking the first to the screen after
+  /// the last.
+  void keys(std::initializer_list<int> codes, int series) {
+    for (int code : codes) keys_.add(code);
     series_.push_back(series);
     stamp();
   }
@@ -78,15 +90,22 @@ void fill_groups(TestContext& t, long n) {
   t.engine.commit_batch();
 }
 
+/// Cost items whose numbers come ten items to a number, spread over the
+/// seven digits (0000000, 0000100, ...), each with its own description.
+std::string item_number(long i) {
+  char num[32];
+  std::snprintf(num, sizeof num, "%07ld", (i / 10) * 100 % 10000000);
+  return num;
+}
+std::string item_description(long i) { return "ITEM " + std::to_string(i); }
+
 void fill_items(TestContext& t, long n) {
   Context& ctx = t.ctx;
   t.engine.begin_batch();
-  char num[32];
   for (long i = 0; i < n; ++i) {
-    std::snprintf(num, sizeof num, "%07ld", i);
     ctx.QVMASTER.clear();
-    ctx.QVM.NUM = num;
-    ctx.QVM.DESC = std::string("ITEM ") + num;
+    ctx.QVM.NUM = item_number(i);
+    ctx.QVM.DESC = item_description(i);
     ctx.QVM.GRP = "GROUP";
     ctx.QVM.UNIT = "KG";
     ctx.QVMASTER.add();
@@ -94,7 +113,22 @@ void fill_items(TestContext& t, long n) {
   t.engine.commit_batch();
 }
 
-enum Series { bar_within_page, down_at_bottom, up_at_top, page_down, page_up, ctrl_page_down, ctrl_page_up, locate };
+enum Series {
+  bar_within_page,
+  down_at_bottom,
+  up_at_top,
+  page_down,
+  page_up,
+  ctrl_page_down,
+  ctrl_page_up,
+  locate,
+  locate_backspace,
+  item_page_down,
+  journal_locate,
+  journal_page_down,
+  journal_ctrl_page_down,
+  journal_add,
+};
 
 void group_table_keys(TestContext& t, long records) {
   Context& ctx = t.ctx;
@@ -135,26 +169,116 @@ void group_table_keys(TestContext& t, long records) {
   report("Ctrl+PgUp", s.figures(ctrl_page_up));
 }
 
-void locator_keys(TestContext& t, long records) {
+void item_table_keys(TestContext& t, long records) {
   Context& ctx = t.ctx;
   auto t0 = Clock::now();
   fill_items(t, records);
   std::printf("cost item file of %ld records built in %.1f s\n", records,
               std::chrono::duration<double>(Clock::now() - t0).count());
 
-  // Item numbers are seven digits: every typed digit locates.
+  // Seven digits typed (each locates), six Backspaces (each locates again on
+  // what is left), then PgDn, the first of which empties the locator.
   TimedScript s(t.keys);
   std::mt19937 random(7);
   std::uniform_int_distribution<int> digit('0', '9');
-  for (int i = 0; i < 2000 / 7; ++i) {
+  for (int i = 0; i < 300; ++i) {
     for (int c = 0; c < 7; ++c) s.key(digit(random), locate);
-    s.key(key::PgDn, -1);  // empties the locator
+    for (int c = 0; c < 6; ++c) s.key(key::Backspace, locate_backspace);
+    for (int c = 0; c < 7; ++c) s.key(key::PgDn, item_page_down);
+  }
+  t.keys.add(key::Esc);
+  ctx.screen.set_current_area({9, 34, 1, 12});
+  t.run(MASTABL);
+  report("locate (typed character)", s.figures(locate));
+  report("locate (Backspace)", s.figures(locate_backspace));
+  report("PgDn (cost item table)", s.figures(item_page_down));
+
+  // The look-up as the transaction form calls it, at an item in the middle
+  // half of the file: from the call to the first wait for a key.
+  std::vector<double> opening;
+  std::uniform_int_distribution<long> middle(records / 4, records - records / 4 - 1);
+  for (int i = 0; i < 1000; ++i) {
+    const long n = middle(random);
+    ctx.QVM.NUM = item_number(n);
+    ctx.QVM.DESC = item_description(n);
+    ctx.QVMASTER.get(QVM::QVMAST);
+    ctx.ACTION = action::lookup;
+    ctx.screen.set_current_area({9, 40, 1, 7});
+    Clock::time_point called;
+    t.keys.add(std::function<void()>([&] { opening.push_back(bench::micros(called, Clock::now())); }));
+    t.keys.add(key::Esc);
+    called = Clock::now();
+    t.run(MASTABL);
+  }
+  report("look-up opening", opening);
+}
+
+// The transaction table on the fullest journal the entry key holds: the
+// last 200 of its 32,767 transactions are added through the form, each a
+// whole add (Ins, the proposals taken, the item picked in the cost item
+// table, quantity and amount, the durable write, the page rebuilt around the
+// new transaction); then the keys are timed on the full journal.
+void transaction_table_keys(TestContext& t) {
+  Context& ctx = t.ctx;
+  constexpr int kAdds = 200;
+  constexpr int kFull = 32767;
+  auto t0 = Clock::now();
+  t.engine.begin_batch();
+  ctx.QVM.NUM = "A1";
+  ctx.QVM.DESC = "DIESEL";
+  ctx.QVM.UNIT = "L";
+  ctx.QVMASTER.add();
+  for (int i = 1; i <= kFull - kAdds; ++i) {
+    ctx.QVTRANS.clear();
+    ctx.QVT.NTRY = static_cast<std::int16_t>(i);
+    ctx.QVT.DAT = kTestToday;
+    ctx.QVT.REF = "INV " + std::to_string(i / 10);
+    ctx.QVT.ITMNO = "A1";
+    ctx.QVT.ITMDSC = "DIESEL";
+    ctx.QVT.UNIT = "L";
+    ctx.QVT.QTY = i;
+    ctx.QVT.AMT = 1.25 * i;
+    ctx.QVTRANS.add();
+  }
+  t.engine.commit_batch();
+  std::printf("journal of %d transactions built in %.1f s\n", kFull - kAdds,
+              std::chrono::duration<double>(Clock::now() - t0).count());
+  // As if the journal had been entered in this run.
+  ctx.LAST_ENTRY = static_cast<std::int16_t>(kFull - kAdds);
+  ctx.LAST_DATE = kTestToday;
+  ctx.LAST_REF = "INV 9999";
+  ctx.LAST_ITEM = "A1";
+
+  TimedScript s(t.keys);
+  // Ins; entry number, date and reference as proposed; the item table opens
+  // on A1, Enter picks it; quantity and amount as they are.
+  for (int i = 0; i < kAdds; ++i) {
+    s.keys({key::Ins, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter}, journal_add);
+  }
+  s.key(key::CtrlPgUp, -1);
+  // Four digits, each of which locates; then a key that empties the locator.
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> digit('0', '9');
+  for (int i = 0; i < 500; ++i) {
+    for (int c = 0; c < 4; ++c) s.key(digit(random), journal_locate);
+    s.key(key::CtrlPgUp, -1);
+  }
+  // 1,500 pages down from the first: every one a page fill.
+  for (int i = 0; i < 1500; ++i) s.key(key::PgDn, journal_page_down);
+  for (int i = 0; i < 1000; ++i) {
+    s.key(key::CtrlPgUp, -1);
+    s.key(key::CtrlPgDn, journal_ctrl_page_down);
   }
   t.keys.add(key::Esc);
 
-  ctx.screen.set_current_area({11, 34, 1, 13});
-  t.run([](Context& c) { run_table(c, item_locator_table(c, [](Context&) {})); });
-  report("locate (typed character)", s.figures(locate));
+  ctx.screen.set_current_area({12, 58, 1, 9});
+  t.run(TRANTABL);
+  if (ctx.QVTRANS.records() != kFull) std::printf("the journal holds %lld, not %d\n",
+                                                  static_cast<long long>(ctx.QVTRANS.records()), kFull);
+  report("whole add (Ins to redrawn)", s.figures(journal_add));
+  report("locate (journal)", s.figures(journal_locate));
+  report("PgDn (journal)", s.figures(journal_page_down));
+  report("Ctrl+PgDn (journal)", s.figures(journal_ctrl_page_down));
 }
 
 }  // namespace
@@ -169,7 +293,12 @@ int main(int argc, char** argv) {
   {
     TestContext t;
     t.open_files();
-    locator_keys(t, records);
+    item_table_keys(t, records);
+  }
+  {
+    TestContext t;
+    t.open_files();
+    transaction_table_keys(t);
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 /// table left in its file's record buffer (picked or not: the caller's field
 /// shows it either way) and, when nothing was picked, makes `back_to` the
 /// window's next field to edit; then puts ACTION back as it was. The caller
-/// has put the key value the table starts from into that buffer.
-void look_up(Context& ctx, Window& window, const std::function<void(Context&)>& table,
+/// has put the key value the table starts from into that buffer. True when
+/// the user picked a record.
+bool look_up(Context& ctx, Window& window, const std::function<void(Context&)>& table,
              const std::function<void()>& take, int back_to);

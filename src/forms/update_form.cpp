@@ -153,7 +153,7 @@ Flow FormRun::duplicate_check(int field, KeyId key) {
 
 Flow FormRun::lookup(int field, const Lookup& lookup) {
   lookup.read(ctx_);
-  look_up(
+  const bool picked = look_up(
       ctx_, window_, lookup.table,
       [&] {
         lookup.take(ctx_);
@@ -164,7 +164,10 @@ Flow FormRun::lookup(int field, const Lookup& lookup) {
         if (spec_.refresh) spec_.refresh(ctx_, window_);
       },
       field - 1);
-  return Flow::next;
+  // Nothing picked leaves in the field whatever record the table had in its
+  // buffer last, which the user did not choose: the rest of a Ctrl+Enter
+  // range must not write it, so editing goes back to the field before.
+  return picked ? Flow::next : Flow::restart;
 }
 
 Flow FormRun::write() {

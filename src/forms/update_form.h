@@ -53,7 +53,8 @@ struct FieldRule {
   /// refused with "DUPLICATE NOT ALLOWED".
   std::optional<KeyId> duplicate_key = std::nullopt;
   /// A pass-through that opens the table; when nothing is picked, editing
-  /// goes back to the field before it.
+  /// goes back to the field before it, and the rest of a Ctrl+Enter range
+  /// is dropped (nothing is written with a record the user did not pick).
   std::optional<Lookup> lookup = std::nullopt;
 };
 

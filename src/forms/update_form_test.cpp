@@ -10,6 +10,7 @@
 #include "forms/updgrps.h"
 #include "base/keys.h"
 #include "base/program_end.h"
+#include "support/screen_checks.h"
 #include "support/test_context.h"
 
 namespace {
@@ -74,12 +75,7 @@ class GroupFormTest : public ::testing::Test {
     ctx.QVGROUP.get(QVG::QVGRP);
     return ctx.QVGROUP.error_code() == 0 ? trimmed(ctx.QVG.UNIT.str()) : "missing";
   }
-  bool screen_shows(std::string_view text) const {
-    for (int r = 1; r <= kScreenRows; ++r) {
-      if (ctx.screen.text(r, 1, kScreenCols).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool screen_shows(std::string_view text) const { return ::screen_shows(ctx.screen, text); }
 
   TestContext t;
   Context& ctx = t.ctx;
@@ -382,6 +378,26 @@ TEST_F(LookupTriggerTest, CtrlEnterRunsTheLookUpWithinItsRange) {
   EXPECT_EQ(ctx.QVMASTER.records(), 1);
   EXPECT_EQ(ctx.QVM.GRP, "WOOD");
   EXPECT_EQ(ctx.QVM.UNIT, "M3");
+}
+
+TEST_F(LookupTriggerTest, NothingPickedWithinACtrlEnterRangeWritesNothing) {
+  // The table leaves a record in its buffer that the user did not pick: the
+  // range stops at the trigger and editing goes back to the description.
+  left = "WHATEVER";
+  t.keys.type("B2");
+  t.keys.add(key::Enter);
+  t.keys.type("BEAM");
+  t.keys.add({key::CtrlEnter, [this] {
+                EXPECT_EQ(ctx.screen.cursor().row, 5);
+                EXPECT_EQ(ctx.ACTION, action::add);
+              },
+              key::CtrlEsc});
+  ctx.ACTION = action::add;
+  ctx.QVMASTER.clear();
+  t.run([this](Context& c) { run_form(c, spec()); });
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_EQ(ctx.ACTION, action::add);
+  EXPECT_EQ(ctx.QVMASTER.records(), 0);
 }
 
 }  // namespace

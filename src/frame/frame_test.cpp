@@ -149,9 +149,10 @@ TEST_F(FrameTest, LettersMoveTheMainMenuHighlight) {
 }
 
 TEST_F(FrameTest, AfterACalledProcedureTheMenuWaitsOnItsFirstItem) {
-  // "Cost Items" returns at once (its table is not built yet); the menu waits
-  // again with the highlight on Transactions instead of ending.
-  t.keys.add({key::Enter, key::Down, key::Enter,
+  // "Cost Items" on an empty item file opens the cost item form at once; Esc
+  // leaves it and the table, and the menu waits again with the highlight on
+  // Transactions instead of ending.
+  t.keys.add({key::Enter, key::Down, key::Enter, key::Esc,
               std::function<void()>([&] { EXPECT_EQ(main_highlight(), 1); }), key::Esc});
   t.run(MAIN_MENU);
 }

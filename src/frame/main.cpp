@@ -1,12 +1,13 @@
-// The program's entry: the real terminal, the data files in the current
-// directory, the system's date and the printer the setting names, around
-// QUORVS.
+// The program's entry: the command line, then the real terminal, the data
+// files in the current directory, the system's date and the printer the
+// setting names, around QUORVS.
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "data/keyed_file.h"
 #include "frame/context.h"
@@ -17,12 +18,106 @@
 #include "platform/posix_terminal.h"
 #include "base/program_end.h"
 
-int main(int argc, char** /*argv*/) {
-  if (argc > 1) {
-    std::fputs("usage: quorvesta (it takes no arguments; the data files are in the current directory)\n",
-               stderr);
-    return 2;
+#ifndef QV_VERSION
+#error "the build passes the version as QV_VERSION"
+#endif
+
+namespace {
+
+// The same content, in full, is the manual page (docs/quorvesta.1.in): a
+// change to one is a change to both.
+constexpr const char* kHelp = R"(Usage: quorvesta [--help | --version]
+
+Quorvesta keeps track of costs: cost groups, cost items with their period and
+to-date totals, and a journal of cost transactions, with posting, a period
+reset and seven printed reports. It runs full screen in a UTF-8 terminal of at
+least 80 columns by 25 rows and is driven by the keyboard. Started without
+arguments, it works on the data files of the current directory.
+
+Options:
+  -h, --help     show this help and exit
+      --version  show the version and exit
+
+Stand-ins for keys that a terminal may not send:
+  Ctrl+J   for Ctrl+Enter   take the whole form and run every check
+  F10      for Ctrl+Esc     leave the current window at once
+  Ctrl+C   for Ctrl+Break   bring up the "Program Stop" box
+
+Files, in the directory the program is started from:
+  QVMASTER.DAT   cost items
+  QVTRANS.DAT    the transaction journal
+  QVGROUP.DAT    cost groups
+  QVPRINT.TXT    the printed reports, when QUORVESTA_PRINTER is not set
+The data files are SQLite databases, created empty when missing.
+
+Environment:
+  QUORVESTA_PRINTER  where reports go:
+                       unset or empty  appended to QVPRINT.TXT
+                       a path          appended to that file or device
+                       NAME.pdf        each report a new PDF file: NAME.pdf,
+                                       then NAME-2.pdf, NAME-3.pdf, ...
+                       |COMMAND        each report on the command's input,
+                                       e.g. '|lp' or '|lp -d QUEUE'
+  QUORVESTA_PAPER    paper of the PDF files: a4 (the default) or letter
+  TERM, COLORTERM    how many colours the terminal is sent
+  TMPDIR             where a report waits for its printer command
+
+Exit status:
+  0  quit from the main menu or from the "Program Stop" box
+  1  the terminal could not be set up, or it was closed
+  2  a data file was refused (not Quorvesta's, or damaged), the data files
+     are in use by another copy of the program, or a wrong command line
+  3  a disk failure ended the program (the "Program Halt" box)
+  4  a printer fault was answered with Abort
+On SIGTERM, SIGHUP, SIGINT or SIGQUIT it gives the terminal back and ends by
+that signal.
+)";
+
+constexpr const char* kUsage = "usage: quorvesta [--help | --version]\n";
+
+enum class Request { run, help, version, wrong };
+
+// What the command line asks for; `wrong` with the message already written.
+Request read_command_line(int argc, char** argv) {
+  Request request = Request::run;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      request = Request::help;
+    } else if (arg == "--version") {
+      if (request != Request::help) request = Request::version;
+    } else {
+      if (!arg.empty() && arg[0] == '-') {
+        std::fprintf(stderr, "quorvesta: unknown option '%s'\n", argv[i]);
+      } else {
+        std::fprintf(stderr, "quorvesta: takes no arguments ('%s'); the data files are in the current directory\n",
+                     argv[i]);
+      }
+      std::fputs(kUsage, stderr);
+      std::fputs("Try 'quorvesta --help' for more.\n", stderr);
+      return Request::wrong;
+    }
   }
+  return request;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The command line is answered before the terminal is touched.
+  switch (read_command_line(argc, argv)) {
+    case Request::help:
+      std::fputs(kHelp, stdout);
+      return 0;
+    case Request::version:
+      std::fputs("quorvesta " QV_VERSION "\n", stdout);
+      return 0;
+    case Request::wrong:
+      return 2;
+    case Request::run:
+      break;
+  }
+
   // One copy of the program per data directory, checked before the terminal
   // is touched so that the refusal reads plainly in the shell.
   DirectoryLock lock;
@@ -41,7 +136,8 @@ int main(int argc, char** /*argv*/) {
   {
     Engine engine(".");
     SystemClock clock;
-    std::unique_ptr<Printer> printer = make_printer(std::getenv("QUORVESTA_PRINTER"));
+    std::unique_ptr<Printer> printer =
+        make_printer(std::getenv("QUORVESTA_PRINTER"), std::getenv("QUORVESTA_PAPER"));
     Context ctx(terminal, terminal, engine, clock, *printer);
     try {
       QUORVS(ctx);

@@ -15,6 +15,43 @@ constexpr unsigned kVga[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+// The standard 256-colour palette beyond its first 16 entries: a 6x6x6
+// cube (16 + 36r + 6g + b, each step one of the levels below) and a ramp of
+// 24 greys (232 + i is 8 + 10i on every channel).
+constexpr int kCubeLevel[6] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+
+constexpr unsigned palette_rgb(int entry) {
+  if (entry >= 232) {
+    const unsigned v = static_cast<unsigned>(8 + 10 * (entry - 232));
+    return (v << 16) | (v << 8) | v;
+  }
+  const int i = entry - 16;
+  return (static_cast<unsigned>(kCubeLevel[i / 36]) << 16) |
+         (static_cast<unsigned>(kCubeLevel[i / 6 % 6]) << 8) | static_cast<unsigned>(kCubeLevel[i % 6]);
+}
+
+constexpr int distance(unsigned a, unsigned b) {
+  int d = 0;
+  for (int shift : {16, 8, 0}) {
+    const int x = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    d += x * x;
+  }
+  return d;
+}
+
+// The nearest palette entry of each VGA colour, worked out once.
+constexpr std::array<int, 16> kPalette256 = [] {
+  std::array<int, 16> out{};
+  for (int c = 0; c < 16; ++c) {
+    int best = 16;
+    for (int e = 17; e < 256; ++e) {
+      if (distance(palette_rgb(e), kVga[c]) < distance(palette_rgb(best), kVga[c])) best = e;
+    }
+    out[c] = best;
+  }
+  return out;
+}();
+
 int fg_of(Attr a) { return a & 0x0F; }
 int bg_of(Attr a) { return (a >> 4) & 0x07; }
 bool blink_of(Attr a) { return (a & 0x80) != 0; }
@@ -49,15 +86,26 @@ void cup(std::string& out, int row, int col) {
   out += 'H';
 }
 
+void indexed(std::string& out, int selector, int colour) {
+  param(out, selector);
+  out += ";5;";
+  number(out, kPalette256[colour]);
+}
+
 }  // namespace
+
+bool vt_console(std::string_view term) {
+  return term.starts_with("linux") || term.starts_with("vt") || term == "ansi" || term == "cons25";
+}
 
 ColourMode colour_mode(std::string_view term, std::string_view colorterm) {
   if (colorterm == "truecolor" || colorterm == "24bit") return ColourMode::truecolor;
-  if (term.starts_with("linux") || term.starts_with("vt") || term == "ansi" || term == "cons25") {
-    return ColourMode::ansi8;
-  }
+  if (vt_console(term)) return ColourMode::ansi8;
+  if (term.ends_with("256color")) return ColourMode::ansi256;
   return ColourMode::ansi16;
 }
+
+int palette256(int pc_colour) { return kPalette256[pc_colour & 0x0F]; }
 
 void AnsiWriter::invalidate() {
   shadow_ = Shadow{};
@@ -196,6 +244,10 @@ void AnsiWriter::colour_params(Attr attr, const Shadow& s, std::string& out) con
     case ColourMode::truecolor:
       if (all || fg != fg_of(old)) rgb(out, 38, fg);
       if (all || bg != bg_of(old)) rgb(out, 48, bg);
+      break;
+    case ColourMode::ansi256:
+      if (all || fg != fg_of(old)) indexed(out, 38, fg);
+      if (all || bg != bg_of(old)) indexed(out, 48, bg);
       break;
     case ColourMode::ansi16:
       if (all || fg != fg_of(old)) param(out, fg < 8 ? 30 + kAnsiOfPc[fg] : 90 + kAnsiOfPc[fg - 8]);

@@ -29,6 +29,10 @@
 enum class ColourMode {
   /// The VGA palette as 24-bit colours (SGR 38;2 and 48;2).
   truecolor,
+  /// The nearest entries of the 256-colour palette (SGR 38;5 and 48;5),
+  /// taken from its colour cube and grey ramp, which terminals do not
+  /// re-colour as they do the 16 ANSI colours.
+  ansi256,
   /// The 16 ANSI colours: foregrounds 30-37 and bright 90-97, backgrounds
   /// 40-47.
   ansi16,
@@ -37,11 +41,19 @@ enum class ColourMode {
   ansi8,
 };
 
+/// True when TERM names a console of the vt100 line: the Linux console
+/// ("linux..."), "vt..." terminals, "ansi" and "cons25". They take eight
+/// colours and no sequence later than those of the VT220.
+bool vt_console(std::string_view term);
+
 /// The colour mode for a terminal from its TERM and COLORTERM values:
 /// truecolor when COLORTERM is "truecolor" or "24bit"; otherwise eight
-/// colours when TERM begins with "linux" or "vt", or is "ansi" or "cons25";
-/// otherwise the 16 ANSI colours.
+/// colours on a `vt_console`; otherwise 256 colours when TERM ends in
+/// "256color"; otherwise the 16 ANSI colours.
 ColourMode colour_mode(std::string_view term, std::string_view colorterm);
+
+/// The entry of the 256-colour palette sent for a PC colour (0 to 15).
+int palette256(int pc_colour);
 
 class AnsiWriter {
  public:

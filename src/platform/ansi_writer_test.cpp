@@ -99,6 +99,17 @@ class Terminal {
     static constexpr int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return kPc[n];
   }
+  // The palette entries the writer must send in 256 colours, worked out by
+  // hand: the colour cube's steps are 00 5F 87 AF D7 FF and the grey ramp's
+  // 08 12 ... EE, so brown AA5500 is AF5F00 (130) and light grey AAAAAA is
+  // the grey A8A8A8 (248).
+  static constexpr int k256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+  static int pc_of_256(int entry) {
+    for (int i = 0; i < 16; ++i)
+      if (k256[i] == entry) return i;
+    ADD_FAILURE() << "palette entry " << entry << " is no PC colour";
+    return 0;
+  }
   static int pc_of_rgb(int r, int g, int b) {
     static constexpr unsigned kVga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                                           0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
@@ -126,6 +137,11 @@ class Terminal {
         if (n == 38) fg_ = pc;
         else bg_ = pc < 8 ? pc : (ADD_FAILURE() << "bright background", 0);
         k += 4;
+      } else if ((n == 38 || n == 48) && mode_ == ColourMode::ansi256 && k + 2 < p.size() && p[k + 1] == 5) {
+        const int pc = pc_of_256(p[k + 2]);
+        if (n == 38) fg_ = pc;
+        else bg_ = pc < 8 ? pc : (ADD_FAILURE() << "bright background", 0);
+        k += 2;
       } else {
         ADD_FAILURE() << "unexpected SGR " << n;
       }
@@ -213,7 +229,7 @@ struct Drawn {
 };
 
 TEST(AnsiWriter, FirstRenderWritesEveryCellAndNoErasingOfCells) {
-  for (ColourMode mode : {ColourMode::truecolor, ColourMode::ansi16, ColourMode::ansi8}) {
+  for (ColourMode mode : {ColourMode::truecolor, ColourMode::ansi256, ColourMode::ansi16, ColourMode::ansi8}) {
     ScreenBuffer b = blank_buffer(0x1E);
     b.at(1, 1) = {0xC9, 0x1F};
     b.at(25, 80) = {0xBC, 0x1F};
@@ -247,6 +263,8 @@ TEST(AnsiWriter, ExactBytesOfSmallChanges) {
       {"16 colours, dark", ColourMode::ansi16, 5, 10, {'X', 0x46}, "\x1b[5;10H\x1b[33;41mX"},
       {"8 colours", ColourMode::ansi8, 5, 10, {'X', 0x1E}, "\x1b[5;10H\x1b[1;33;44mX"},
       {"truecolor", ColourMode::truecolor, 5, 10, {'X', 0x1E}, "\x1b[5;10H\x1b[38;2;255;255;85;48;2;0;0;170mX"},
+      {"256 colours", ColourMode::ansi256, 5, 10, {'X', 0x6E}, "\x1b[5;10H\x1b[38;5;227;48;5;130mX"},
+      {"256 colours, greys", ColourMode::ansi256, 5, 10, {'X', 0x78}, "\x1b[5;10H\x1b[38;5;240;48;5;248mX"},
       {"blinking", ColourMode::ansi16, 5, 10, {'X', 0x87}, "\x1b[5;10H\x1b[5mX"},
       {"last cell", ColourMode::ansi16, 25, 80, {'Z', 0x07}, "\x1b[25;80HZ"},
   };
@@ -256,6 +274,28 @@ TEST(AnsiWriter, ExactBytesOfSmallChanges) {
     d.buffer.at(c.row, c.col) = c.cell;
     EXPECT_EQ(d.render(), c.bytes);
     EXPECT_TRUE(d.term.shows(d.buffer));
+  }
+}
+
+TEST(AnsiWriter, Palette256TakesTheNearestFixedEntries) {
+  // Against the palette itself: no entry of the cube or the grey ramp lies
+  // nearer to a VGA colour than the one chosen.
+  constexpr unsigned kVga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  auto rgb = [](int e) {
+    if (e >= 232) return std::array<int, 3>{8 + 10 * (e - 232), 8 + 10 * (e - 232), 8 + 10 * (e - 232)};
+    static constexpr int kLevel[6] = {0, 95, 135, 175, 215, 255};
+    return std::array<int, 3>{kLevel[(e - 16) / 36], kLevel[(e - 16) / 6 % 6], kLevel[(e - 16) % 6]};
+  };
+  auto dist = [&](int e, unsigned v) {
+    const auto c = rgb(e);
+    const int d[3] = {c[0] - int(v >> 16), c[1] - int((v >> 8) & 0xFF), c[2] - int(v & 0xFF)};
+    return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  };
+  const int expected[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+  for (int pc = 0; pc < 16; ++pc) {
+    EXPECT_EQ(palette256(pc), expected[pc]) << "PC colour " << pc;
+    for (int e = 16; e < 256; ++e) EXPECT_GE(dist(e, kVga[pc]), dist(palette256(pc), kVga[pc])) << pc << " " << e;
   }
 }
 
@@ -323,7 +363,7 @@ ScreenBuffer list_screen(int first_line) {
 }
 
 TEST(AnsiWriter, ScrollHintMovesTheRowsInsteadOfRedrawingThem) {
-  for (ColourMode mode : {ColourMode::truecolor, ColourMode::ansi16, ColourMode::ansi8}) {
+  for (ColourMode mode : {ColourMode::truecolor, ColourMode::ansi256, ColourMode::ansi16, ColourMode::ansi8}) {
     for (int n : {1, -1, 3}) {
       SCOPED_TRACE(n);
       Drawn d(mode, list_screen(100));
@@ -391,10 +431,15 @@ TEST(AnsiWriter, ColourModeFromTheEnvironment) {
   const Case cases[] = {
       {"xterm-256color", "truecolor", ColourMode::truecolor},
       {"xterm-kitty", "24bit", ColourMode::truecolor},
-      {"xterm-256color", "", ColourMode::ansi16},
+      {"xterm-256color", "", ColourMode::ansi256},
       {"xterm", "", ColourMode::ansi16},
-      {"tmux-256color", "", ColourMode::ansi16},
+      {"tmux-256color", "", ColourMode::ansi256},
+      {"screen-256color", "", ColourMode::ansi256},
+      {"rxvt-unicode-256color", "rxvt-xpm", ColourMode::ansi256},
+      {"xterm-256color", "truecolor", ColourMode::truecolor},
+      {"xterm-88color", "", ColourMode::ansi16},
       {"screen", "", ColourMode::ansi16},
+      {"linux-256color", "", ColourMode::ansi8},
       {"linux", "", ColourMode::ansi8},
       {"vt100", "", ColourMode::ansi8},
       {"vt220", "", ColourMode::ansi8},
@@ -406,7 +451,7 @@ TEST(AnsiWriter, ColourModeFromTheEnvironment) {
 TEST(AnsiWriter, RandomChangesAndScrollsAlwaysShowTheBuffer) {
   std::mt19937 rng(11);
   const Attr attrs[] = {0x07, 0x1E, 0x70, 0x9F, 0x4E, 0x17};
-  for (ColourMode mode : {ColourMode::truecolor, ColourMode::ansi16, ColourMode::ansi8}) {
+  for (ColourMode mode : {ColourMode::truecolor, ColourMode::ansi256, ColourMode::ansi16, ColourMode::ansi8}) {
     Drawn d(mode, list_screen(0));
     for (int step = 0; step < 300; ++step) {
       const int kind = static_cast<int>(rng() % 3);

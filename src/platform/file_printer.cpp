@@ -14,6 +14,8 @@
 #include <filesystem>
 
 #include "base/cp437.h"
+#include "platform/fd_write.h"
+#include "platform/pdf_printer.h"
 
 extern char** environ;
 
@@ -69,21 +71,7 @@ class SigpipeHeld {
 };
 
 // All of it or false with errno set.
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+bool write_all(int fd, std::string_view bytes) { return write_fully(fd, bytes) == bytes.size(); }
 
 // Writes a block so that a regular file either takes all of it or keeps the
 // length it had: a retried block is then never printed twice in part.
@@ -100,16 +88,12 @@ bool append_block(int fd, std::string_view bytes) {
   return false;
 }
 
-std::string describe(std::string_view what, int err) {
-  return std::string(what) + ": " + std::strerror(err);
-}
-
 // An unnamed read-write file in the temporary directory.
 int anonymous_file(std::string* error) {
   std::string pattern = (std::filesystem::temp_directory_path() / "quorvesta-print-XXXXXX").string();
   int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
-    *error = describe("cannot make a print spool in " + std::filesystem::temp_directory_path().string(), errno);
+    *error = describe_error("cannot make a print spool in " + std::filesystem::temp_directory_path().string(), errno);
     return -1;
   }
   unlink(pattern.c_str());
@@ -169,7 +153,7 @@ bool FilePrinter::begin(std::string* error) {
     fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) {
-    *error = describe(path_, errno);
+    *error = describe_error(path_, errno);
     return false;
   }
   return true;
@@ -180,7 +164,7 @@ bool FilePrinter::write(std::string_view bytes, std::string* error) {
   const std::string_view converted = to_printer_bytes(bytes, &scratch_);
   SigpipeHeld held;
   if (!append_block(fd_, converted)) {
-    *error = describe(path_, errno);
+    *error = describe_error(path_, errno);
     return false;
   }
   return true;
@@ -190,13 +174,13 @@ bool FilePrinter::end(std::string* error) {
   if (fd_ < 0) return true;
   // A device or a pipe cannot be synced; that is no fault of the run.
   if (fsync(fd_) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS) {
-    *error = describe(path_, errno);
+    *error = describe_error(path_, errno);
     return false;
   }
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0 && errno != EINTR) {
-    *error = describe(path_, errno);
+    *error = describe_error(path_, errno);
     return false;
   }
   return true;
@@ -226,7 +210,7 @@ bool CommandPrinter::begin(std::string* error) {
 bool CommandPrinter::write(std::string_view bytes, std::string* error) {
   if (spool_ < 0 && !begin(error)) return false;
   if (!append_block(spool_, to_printer_bytes(bytes, &scratch_))) {
-    *error = describe("print spool", errno);
+    *error = describe_error("print spool", errno);
     return false;
   }
   return true;
@@ -235,7 +219,7 @@ bool CommandPrinter::write(std::string_view bytes, std::string* error) {
 bool CommandPrinter::end(std::string* error) {
   if (spool_ < 0) return true;
   if (lseek(spool_, 0, SEEK_SET) != 0) {
-    *error = describe("print spool", errno);
+    *error = describe_error("print spool", errno);
     return false;
   }
   int output = anonymous_file(error);
@@ -265,14 +249,14 @@ bool CommandPrinter::end(std::string* error) {
   posix_spawnattr_destroy(&attr);
   if (spawned != 0) {
     close(output);
-    *error = describe("cannot start \"" + command_ + "\"", spawned);
+    *error = describe_error("cannot start \"" + command_ + "\"", spawned);
     return false;
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
       close(output);
-      *error = describe("\"" + command_ + "\"", errno);
+      *error = describe_error("\"" + command_ + "\"", errno);
       return false;
     }
   }
@@ -296,8 +280,9 @@ bool CommandPrinter::end(std::string* error) {
 
 // ---------------------------------------------------------------------------
 
-std::unique_ptr<Printer> make_printer(const char* setting) {
+std::unique_ptr<Printer> make_printer(const char* setting, const char* paper) {
   if (setting == nullptr || *setting == '\0') return std::make_unique<FilePrinter>("QVPRINT.TXT");
   if (setting[0] == '|') return std::make_unique<CommandPrinter>(setting + 1);
+  if (names_pdf(setting)) return std::make_unique<PdfPrinter>(setting, paper);
   return std::make_unique<FilePrinter>(setting);
 }

@@ -6,12 +6,13 @@
 ///    the current directory when nothing is set, so that a user with no
 ///    printer still gets every report, page after page as on paper;
 ///  - `CommandPrinter` hands each run to a command ("|lp"), which reads the
-///    whole run on its standard input.
+///    whole run on its standard input;
+///  - `PdfPrinter` (platform/pdf_printer.h) makes each run a PDF file.
 ///
-/// Both write the report's code page 437 characters above 127 as UTF-8 and
-/// every other byte (CR and LF included) unchanged. Both keep a block either
-/// wholly written or not at all where the medium allows it, so that retrying
-/// a failed block never prints part of it twice.
+/// The first two write the report's code page 437 characters above 127 as
+/// UTF-8 and every other byte (CR and LF included) unchanged. Both keep a
+/// block either wholly written or not at all where the medium allows it, so
+/// that retrying a failed block never prints part of it twice.
 
 #include <memory>
 #include <string>
@@ -76,6 +77,7 @@ class CommandPrinter : public Printer {
 
 /// The printer that the setting names (the value of QUORVESTA_PRINTER):
 /// unset or empty, the file "QVPRINT.TXT" in the current directory; "|"
-/// followed by a command, that command; anything else, the file or device of
-/// that path.
-std::unique_ptr<Printer> make_printer(const char* setting);
+/// followed by a command, that command; a path ending in ".pdf", PDF files
+/// of that name on the paper that `paper` (the value of QUORVESTA_PAPER)
+/// names; anything else, the file or device of that path.
+std::unique_ptr<Printer> make_printer(const char* setting, const char* paper);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/pdf_printer.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -44,26 +45,35 @@ TEST(FilePrinter, SettingChoosesThePrinter) {
     const char* setting;
     const char* file;     // FilePrinter path, or nullptr
     const char* command;  // CommandPrinter command, or nullptr
+    const char* pdf;      // PdfPrinter path, or nullptr
   };
   const Case cases[] = {
-      {nullptr, "QVPRINT.TXT", nullptr},
-      {"", "QVPRINT.TXT", nullptr},
-      {"/dev/lp0", "/dev/lp0", nullptr},
-      {"out/report.txt", "out/report.txt", nullptr},
-      {"|lp", nullptr, "lp"},
-      {"|lp -d office", nullptr, "lp -d office"},
+      {nullptr, "QVPRINT.TXT", nullptr, nullptr},
+      {"", "QVPRINT.TXT", nullptr, nullptr},
+      {"/dev/lp0", "/dev/lp0", nullptr, nullptr},
+      {"out/report.txt", "out/report.txt", nullptr, nullptr},
+      {"|lp", nullptr, "lp", nullptr},
+      {"|lp -d office", nullptr, "lp -d office", nullptr},
+      {"|lp costs.pdf", nullptr, "lp costs.pdf", nullptr},
+      {"out/costs.pdf", nullptr, nullptr, "out/costs.pdf"},
+      {"COSTS.PDF", nullptr, nullptr, "COSTS.PDF"},
+      {"costs.pdf.txt", "costs.pdf.txt", nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting ? c.setting : "(unset)");
-    std::unique_ptr<Printer> p = make_printer(c.setting);
+    std::unique_ptr<Printer> p = make_printer(c.setting, nullptr);
     auto* file = dynamic_cast<FilePrinter*>(p.get());
     auto* command = dynamic_cast<CommandPrinter*>(p.get());
+    auto* pdf = dynamic_cast<PdfPrinter*>(p.get());
     if (c.file) {
       ASSERT_NE(file, nullptr);
       EXPECT_EQ(file->path(), c.file);
-    } else {
+    } else if (c.command) {
       ASSERT_NE(command, nullptr);
       EXPECT_EQ(command->command(), c.command);
+    } else {
+      ASSERT_NE(pdf, nullptr);
+      EXPECT_EQ(pdf->path(), c.pdf);
     }
   }
 }

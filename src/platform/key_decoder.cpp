@@ -24,9 +24,17 @@ struct Parsed {
 Parsed key(std::size_t length, int code) { return {length, KeyEvent{KeyEvent::Type::key, code}}; }
 Parsed beep(std::size_t length) { return {length, KeyEvent{KeyEvent::Type::beep, 0}}; }
 Parsed drop(std::size_t length) { return {length, std::nullopt}; }
+Parsed answer(std::size_t length, KeyEvent::Type type, int code = 0) { return {length, KeyEvent{type, code}}; }
 
 // Keys that are not characters, as the sequences name them.
 enum class Fn { up, down, left, right, home, end, pg_up, pg_dn, ins, del, f1 };
+
+// urxvt's arrows with Shift (CSI a to d) or Ctrl (SS3 a to d); null for any
+// other final byte.
+const Fn* urxvt_arrow(char final) {
+  static constexpr Fn kArrows[4] = {Fn::up, Fn::down, Fn::right, Fn::left};
+  return final >= 'a' && final <= 'd' ? &kArrows[final - 'a'] : nullptr;
+}
 
 // The key code of a function key with modifiers. Keys with no code of their
 // own for a modifier give the plain key.
@@ -151,9 +159,9 @@ Params parse_params(std::string_view p) {
   return out;
 }
 
-// A tilde sequence: CSI number [; mods [; code]] ~
-Parsed tilde(std::size_t length, const Params& p) {
-  const int mods = p.mods(1);
+// A tilde sequence: CSI number [; mods [; code]] ~, and urxvt's forms of it
+// with another final byte for the modifiers.
+Parsed tilde(std::size_t length, const Params& p, int mods) {
   switch (p.get(0, 0)) {
     case 1:
     case 7: return function(length, Fn::home, mods);
@@ -174,21 +182,46 @@ Parsed tilde(std::size_t length, const Params& p) {
   }
 }
 
-// The keypad in application mode (SS3 and a letter).
-Parsed ss3_keypad(std::size_t length, char final) {
+// The keypad in application mode (SS3 and a letter), and urxvt's Ctrl+arrows
+// (SS3 and a small letter a to d).
+Parsed ss3_key(std::size_t length, char final, int mods) {
   static constexpr std::string_view kFinals = "jkmnopqrstuvwxyX";
   static constexpr std::string_view kChars = "*+-./0123456789=";
-  if (final == 'M') return key(length, key::Enter);
+  if (final == 'M') return char_key(length, 13, mods);
+  if (const Fn* fn = urxvt_arrow(final)) return function(length, *fn, mods | kCtrl);
   const auto at = kFinals.find(final);
   return at == std::string_view::npos ? drop(length) : key(length, kChars[at]);
 }
 
+// What the terminal says back to the questions asked at start: CSI ? flags u
+// from the kitty protocol, CSI ? ... c for the device attributes. Any other
+// private sequence is a reply or a mouse report, never a key.
+Parsed reply(std::size_t length, std::string_view raw, char final) {
+  if (raw[0] == '?' && final == 'u') {
+    return answer(length, KeyEvent::Type::keyboard_flags, static_cast<int>(parse_params(raw.substr(1)).get(0, 0)));
+  }
+  if (raw[0] == '?' && final == 'c') return answer(length, KeyEvent::Type::device_attributes);
+  return drop(length);
+}
+
+// One plain number, as urxvt puts before its "$".
+bool one_number(std::string_view raw) {
+  return !raw.empty() && raw.size() <= 3 && raw.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // CSI or SS3: ESC, the introducer, parameter bytes, intermediate bytes, one
-// final byte.
-Parsed control_sequence(std::string_view s, bool ss3) {
+// final byte. `extra_mods` are modifiers the bytes before it stood for (Alt,
+// as an Esc in front).
+Parsed control_sequence(std::string_view s, bool ss3, int extra_mods) {
   std::size_t i = 2;
   while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x30 && static_cast<unsigned char>(s[i]) <= 0x3F) ++i;
   const std::size_t params_end = i;
+  const std::string_view raw = s.substr(2, params_end - 2);
+  // urxvt marks Shift with a "$" where others end in "~". Elsewhere "$" is
+  // an intermediate byte, but no terminal sends one after a lone number.
+  if (!ss3 && i < s.size() && s[i] == '$' && one_number(raw)) {
+    return tilde(i + 1, parse_params(raw), kShift | extra_mods);
+  }
   while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 && static_cast<unsigned char>(s[i]) <= 0x2F) ++i;
   if (i == s.size()) return {};  // unfinished
   const char final = s[i];
@@ -196,13 +229,12 @@ Parsed control_sequence(std::string_view s, bool ss3) {
   if (static_cast<unsigned char>(final) < 0x40 || static_cast<unsigned char>(final) > 0x7E) {
     return drop(i);  // broken off by a byte that cannot be in a sequence
   }
-  const std::string_view raw = s.substr(2, params_end - 2);
-  // Private parameters (< = > ?) and intermediates are replies and mouse
-  // reports, never keys.
-  if (params_end != i || (!raw.empty() && raw[0] >= 0x3C)) return drop(length);
+  if (params_end != i) return drop(length);  // intermediates: no key has them
+  // Private parameters (< = > ?) are replies and mouse reports.
+  if (!raw.empty() && raw[0] >= 0x3C) return reply(length, raw, final);
   const Params p = parse_params(raw);
   // Old SS3 forms carry the modifier as their only parameter.
-  const int mods = ss3 && p.count == 1 ? p.mods(0) : p.mods(1);
+  const int mods = (ss3 && p.count == 1 ? p.mods(0) : p.mods(1)) | extra_mods;
   switch (final) {
     case 'A': return function(length, Fn::up, mods);
     case 'B': return function(length, Fn::down, mods);
@@ -214,20 +246,45 @@ Parsed control_sequence(std::string_view s, bool ss3) {
     case 'Z': return key(length, key::ShiftTab);
     default: break;
   }
-  if (ss3) return ss3_keypad(length, final);
-  if (final == '~') return tilde(length, p);
-  if (final == 'u') {
-    if (p.get(1, 1, 1) == 3) return drop(length);  // a key release
-    const long code = p.get(0, -1);
-    if (code >= 57344) return kitty_functional(length, code, mods);
-    return char_key(length, code, mods);
+  if (ss3) return raw.empty() || !urxvt_arrow(final) ? ss3_key(length, final, mods) : drop(length);
+  switch (final) {
+    case '~': return tilde(length, p, mods);
+    // urxvt: Ctrl, and Ctrl with Shift, on the editing and function keys.
+    case '^': return raw.empty() ? drop(length) : tilde(length, p, mods | kCtrl);
+    case '@': return raw.empty() ? drop(length) : tilde(length, p, mods | kCtrl | kShift);
+    case 'u': {
+      if (p.get(1, 1, 1) == 3) return drop(length);  // a key release
+      const long code = p.get(0, -1);
+      if (code >= 57344) return kitty_functional(length, code, mods);
+      return char_key(length, code, mods);
+    }
+    default: break;
   }
+  // urxvt's Shift+arrows: CSI a to d with nothing between.
+  if (const Fn* fn = urxvt_arrow(final); fn && raw.empty()) return function(length, *fn, mods | kShift);
   return drop(length);
+}
+
+// A device control string: ESC P and a digit, up to the string terminator
+// ESC \. Terminals send them only as answers; ESC P and anything else is
+// Alt+P.
+Parsed device_control(std::string_view s, bool final) {
+  if (s.size() == 2) return final ? key(2, key::Alt('P')) : Parsed{};
+  if (s[2] < '0' || s[2] > '9') return key(2, key::Alt('P'));
+  const std::size_t end = s.find("\x1b\\", 3);
+  if (end == std::string_view::npos) return final ? drop(s.size()) : Parsed{};
+  // The answer to DECRQSS for the cursor style: "1$r", its number, " q".
+  const std::string_view body = s.substr(2, end - 2);
+  if (body.starts_with("1$r") && body.ends_with(" q") && one_number(body.substr(3, body.size() - 5))) {
+    return answer(end + 2, KeyEvent::Type::cursor_style,
+                  static_cast<int>(parse_params(body.substr(3, body.size() - 5)).get(0, 0)));
+  }
+  return drop(end + 2);
 }
 
 // What follows a lone ESC byte. `final` is true when no more input will come
 // soon, so an unfinished sequence is taken as it stands.
-Parsed escape(std::string_view s, bool final) {
+Parsed escape(std::string_view s, bool final, int extra_mods = 0) {
   if (s.size() == 1) return final ? key(1, key::Esc) : Parsed{};
   const char c = s[1];
   if (c == '[' || c == 'O') {
@@ -237,12 +294,19 @@ Parsed escape(std::string_view s, bool final) {
     }
     if (c == '[' && s[2] == '[') {  // the Linux console's F1 to F5: ESC [ [ A..E
       if (s.size() == 3) return final ? drop(3) : Parsed{};
-      if (s[3] >= 'A' && s[3] <= 'E') return fkey(4, s[3] - 'A' + 1, 0);
+      if (s[3] >= 'A' && s[3] <= 'E') return fkey(4, s[3] - 'A' + 1, extra_mods);
       return drop(s[3] >= 0x40 && s[3] <= 0x7E ? 4 : 3);
     }
-    Parsed p = control_sequence(s, c == 'O');
+    Parsed p = control_sequence(s, c == 'O', extra_mods);
     if (p.length == 0 && final) return drop(s.size());
     return p;
+  }
+  if (c == 'P') return device_control(s, final);
+  if (c == kEsc && s.size() > 2 && (s[2] == '[' || s[2] == 'O')) {
+    // Esc in front of a whole sequence in one read: Alt and that key, as
+    // urxvt sends it (Alt+F10 is ESC ESC [ 2 1 ~).
+    const Parsed inner = escape(s.substr(1), final, kAlt);
+    return inner.length == 0 ? Parsed{} : Parsed{inner.length + 1, inner.event};
   }
   if (c > 0x20 && c < 0x7F) {
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -279,6 +343,13 @@ Parsed parse(std::string_view s, bool final) {
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes) {
+  if (bytes.empty()) return;
+  // An Esc that ended the last read, and a read that does not go on with a
+  // sequence: the Esc key was pressed on its own, and this is the next key.
+  if (lone_esc_ && bytes[0] != '[' && bytes[0] != 'O' && bytes[0] != 'P') {
+    events_.push_back(KeyEvent{KeyEvent::Type::key, key::Esc});
+    held_.clear();
+  }
   held_.append(bytes);
   decode(false);
 }
@@ -324,4 +395,5 @@ void KeyDecoder::decode(bool final) {
     pos += p.length;
   }
   held_.erase(0, pos);
+  lone_esc_ = !skipping_ && held_.size() == 1 && held_[0] == kEsc;
 }

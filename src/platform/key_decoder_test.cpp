@@ -12,13 +12,33 @@ namespace {
 
 constexpr int kBeep = -1;  // stands for a beep event in the tables
 
-// Every event the bytes give, with the Esc timeout passing at the end.
-std::vector<int> decode(std::string_view bytes) {
+// Every event the reads give, with the Esc timeout passing at the end.
+std::vector<KeyEvent> events(const std::vector<std::string_view>& reads) {
   KeyDecoder d;
-  d.feed(bytes);
+  for (std::string_view r : reads) d.feed(r);
   d.expire();
+  std::vector<KeyEvent> out;
+  while (auto e = d.next()) out.push_back(*e);
+  return out;
+}
+
+// The keys and beeps that the reads give; the terminal's answers are no keys.
+std::vector<int> decode_reads(const std::vector<std::string_view>& reads) {
   std::vector<int> out;
-  while (auto e = d.next()) out.push_back(e->type == KeyEvent::Type::beep ? kBeep : e->code);
+  for (const KeyEvent& e : events(reads)) {
+    if (e.type == KeyEvent::Type::key) out.push_back(e.code);
+    if (e.type == KeyEvent::Type::beep) out.push_back(kBeep);
+  }
+  return out;
+}
+
+std::vector<int> decode(std::string_view bytes) { return decode_reads({bytes}); }
+
+std::string printable(std::string_view bytes) {
+  std::string out;
+  for (unsigned char ch : bytes) {
+    out += ch == 0x1B ? std::string("\\e") : ch < 0x20 ? "^" + std::string(1, char(ch + 64)) : std::string(1, char(ch));
+  }
   return out;
 }
 
@@ -28,13 +48,7 @@ struct Case {
 };
 
 void check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    std::string printable;
-    for (unsigned char ch : std::string_view(c.bytes)) {
-      printable += ch == 0x1B ? std::string("\\e") : ch < 0x20 ? "^" + std::string(1, char(ch + 64)) : std::string(1, char(ch));
-    }
-    EXPECT_EQ(decode(c.bytes), c.keys) << "bytes: " << printable;
-  }
+  for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << "bytes: " << printable(c.bytes);
 }
 
 TEST(KeyDecoder, PlainBytes) {
@@ -173,12 +187,113 @@ TEST(KeyDecoder, ModifyOtherKeysAndKitty) {
   });
 }
 
+TEST(KeyDecoder, UrxvtEditingKeysAndArrows) {
+  // urxvt ends the editing and function keys in "$" for Shift, "^" for Ctrl
+  // and "@" for both, and has arrows of its own for Shift and Ctrl.
+  check({
+      {"\x1b[5^", {key::CtrlPgUp}},     {"\x1b[6^", {key::CtrlPgDn}},     {"\x1b[7^", {key::CtrlHome}},
+      {"\x1b[8^", {key::CtrlEnd}},      {"\x1b[5@", {key::CtrlPgUp}},     {"\x1b[6@", {key::CtrlPgDn}},
+      {"\x1b[7@", {key::CtrlHome}},     {"\x1b[8@", {key::CtrlEnd}},      {"\x1b[5$", {key::PgUp}},
+      {"\x1b[6$", {key::PgDn}},         {"\x1b[7$", {key::Home}},         {"\x1b[8$", {key::End}},
+      {"\x1b[2^", {key::Ins}},          {"\x1b[3$", {key::Del}},          {"\x1b[3@", {key::Del}},
+      {"\x1b[11^", {key::CtrlF(1)}},    {"\x1b[21^", {key::CtrlF(10)}},   {"\x1b[21$", {key::ShiftF(10)}},
+      {"\x1b[21@", {key::CtrlF(10)}},   {"\x1b[23$", {key::F(11)}},       {"\x1b[24^", {key::F(12)}},
+      {"\x1bOd", {key::CtrlLeft}},      {"\x1bOc", {key::CtrlRight}},     {"\x1bOa", {key::Up}},
+      {"\x1bOb", {key::Down}},          {"\x1b[d", {key::Left}},          {"\x1b[c", {key::Right}},
+      {"\x1b[a", {key::Up}},            {"\x1b[b", {key::Down}},
+      // "$" ends the sequence at once: the key after it is read for itself.
+      {"\x1b[5$" "x", {key::PgUp, 'x'}}, {"\x1b[6^\x1b[5^", {key::CtrlPgDn, key::CtrlPgUp}},
+      // Only after one plain number; with anything else it is garbage.
+      {"\x1b[1;2$y" "z", {'z'}},        {"\x1b[^" "z", {'z'}},           {"\x1b[1d" "z", {'z'}},
+      {"\x1bO1d" "z", {'z'}},
+  });
+}
+
+TEST(KeyDecoder, EscInFrontOfASequenceIsAlt) {
+  check({
+      {"\x1b\x1b[21~", {key::AltF(10)}},  // urxvt's Alt+F10, not Esc and the F10 stand-in
+      {"\x1b\x1b[11~", {key::AltF(1)}},
+      {"\x1b\x1b[A", {key::Up}},
+      {"\x1b\x1b[5^", {key::CtrlPgUp}},
+      {"\x1b\x1bOP", {key::AltF(1)}},
+      {"\x1b\x1b[99~" "a", {'a'}},
+      {"\x1b\x1b" "a", {key::Esc, key::Alt('A')}},
+  });
+}
+
+TEST(KeyDecoder, AnEscThatEndsAReadIsTheEscKey) {
+  // A terminal writes a sequence, and Alt with its key, at once; a key
+  // pressed after Esc comes in a read of its own, however soon.
+  struct Reads {
+    std::vector<std::string_view> reads;
+    std::vector<int> keys;
+  };
+  const Reads cases[] = {
+      {{"\x1b", "x"}, {key::Esc, 'x'}},
+      {{"\x1bx"}, {key::Alt('X')}},
+      {{"\x1b", "J", "am"}, {key::Esc, 'J', 'a', 'm'}},
+      {{"\x1b", "5"}, {key::Esc, '5'}},
+      {{"\x1b", "\x1b[B"}, {key::Esc, key::Down}},
+      {{"\x1b", "\x1b", "\x1b"}, {key::Esc, key::Esc, key::Esc}},
+      {{"\x1b", "\r"}, {key::Esc, key::Enter}},
+      {{"Fuel\x1b", "W"}, {'F', 'u', 'e', 'l', key::Esc, 'W'}},
+      // A sequence cut after its Esc still goes on in the next read.
+      {{"\x1b", "[A"}, {key::Up}},
+      {{"\x1b", "[", "5^"}, {key::CtrlPgUp}},
+      {{"\x1b", "OP"}, {key::F(1)}},
+      {{"\x1b", "P1$r2 q\x1b\\", "k"}, {'k'}},
+  };
+  for (const Reads& c : cases) {
+    std::string shown;
+    for (std::string_view r : c.reads) shown += "[" + printable(r) + "]";
+    EXPECT_EQ(decode_reads(c.reads), c.keys) << "reads: " << shown;
+  }
+}
+
+TEST(KeyDecoder, AnswersFromTheTerminalAreNoKeys) {
+  using T = KeyEvent::Type;
+  struct Answer {
+    std::vector<std::string_view> reads;
+    std::vector<KeyEvent> events;
+  };
+  const Answer cases[] = {
+      {{"\x1b[?0u"}, {{T::keyboard_flags, 0}}},
+      {{"\x1b[?1u"}, {{T::keyboard_flags, 1}}},
+      {{"\x1b[?62;c"}, {{T::device_attributes, 0}}},
+      {{"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"}, {{T::device_attributes, 0}}},
+      {{"\x1b[?1;2c"}, {{T::device_attributes, 0}}},
+      {{"\x1bP1$r2 q\x1b\\"}, {{T::cursor_style, 2}}},
+      {{"\x1bP1$r4 q\x1b\\"}, {{T::cursor_style, 4}}},
+      // xterm's answers at start, with a key typed ahead in the middle.
+      {{"\x1bP1$r2 q\x1b\\\r\x1b[?64;1;2c"}, {{T::cursor_style, 2}, {T::key, key::Enter}, {T::device_attributes, 0}}},
+      // kitty's, split over reads.
+      {{"\x1b[?0", "u\x1bP1$r1", " q\x1b", "\\\x1b[?62;c"},
+       {{T::keyboard_flags, 0}, {T::cursor_style, 1}, {T::device_attributes, 0}}},
+      // Refused or unknown requests come back as other strings: dropped whole.
+      {{"\x1bP0$r\x1b\\" "a"}, {{T::key, 'a'}}},
+      {{"\x1bP1+r544e\x1b\\" "b"}, {{T::key, 'b'}}},
+      // ESC P without a digit is Alt+P, as urxvt sends it.
+      {{"\x1bP"}, {{T::key, key::Alt('P')}}},
+      {{"\x1bPx"}, {{T::key, key::Alt('P')}, {T::key, 'x'}}},
+  };
+  for (const Answer& c : cases) {
+    std::string shown;
+    for (std::string_view r : c.reads) shown += "[" + printable(r) + "]";
+    const std::vector<KeyEvent> got = events(c.reads);
+    ASSERT_EQ(got.size(), c.events.size()) << "reads: " << shown;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].type, c.events[i].type) << "reads: " << shown << " event " << i;
+      EXPECT_EQ(got[i].code, c.events[i].code) << "reads: " << shown << " event " << i;
+    }
+  }
+}
+
 TEST(KeyDecoder, GarbageIsDroppedWhole) {
   check({
       {"\x1b[?1u" "a", {'a'}},            // a protocol reply
       {"\x1b[<0;3;4M" "b", {'b'}},        // a mouse report
       {"\x1b[99~" "c", {'c'}},            // an unknown key
-      {"\x1b[1$x" "d", {'d'}},            // intermediates
+      {"\x1b[1\"x" "d", {'d'}},           // intermediates
       {"\x1b[12\x01", {key::Ctrl('A')}},  // broken by a control byte
       {"\x1b[200~hi", {'h', 'i'}},
       {"\x1b[999999999999999999;5A", {key::Up}},
@@ -198,7 +313,7 @@ TEST(KeyDecoder, GarbageIsDroppedWhole) {
 
 TEST(KeyDecoder, RandomInputNeverStallsIt) {
   // Bytes that sequences are made of, in random order and random pieces.
-  const std::string alphabet = "\x1b\x1b\x1b[[O;:~u0123456789AZaz\r\n\x7f\x80\xC3\xE2\xFF";
+  const std::string alphabet = "\x1b\x1b\x1b[[O;:~u0123456789AZaz\r\n\x7f\x80\xC3\xE2\xFFP$^@?\\ q";
   std::mt19937 rng(7);
   KeyDecoder d;
   for (int round = 0; round < 2000; ++round) {

@@ -16,21 +16,35 @@ namespace {
 
 // Turned on at start, in this order.
 constexpr std::string_view kEnter =
-    "\x1b[?1049h"   // alternate screen
-    "\x1b[?25l"     // cursor hidden
-    "\x1b[?7l"      // autowrap off
-    "\x1b[>1u"      // kitty keyboard protocol: disambiguate escape codes
-    "\x1b[>4;2m";   // xterm modifyOtherKeys
-// Turned off again in reverse order. The scrolling margins go first: the
-// writer resets them at once, but a crash may come between.
-constexpr std::string_view kLeave =
-    "\x1b[r"
-    "\x1b[>4m"
-    "\x1b[<u"
+    "\x1b[?1049h"  // alternate screen
+    "\x1b[?25l"    // cursor hidden
+    "\x1b[?7l"     // autowrap off
+    "\x1b=";       // keypad in application mode, so keypad Enter is never Ctrl+J (tmux)
+constexpr std::string_view kUnderline = "\x1b[3 q";  // DECSCUSR: the PC's blinking underline
+// The questions. The device attributes, which every terminal answers, come
+// last: answers come in order, so theirs closes the rest.
+constexpr std::string_view kAskKitty = "\x1b[?u";
+constexpr std::string_view kAskCursor = "\x1bP$q q\x1b\\";  // DECRQSS for DECSCUSR
+constexpr std::string_view kAskAttributes = "\x1b[c";
+// The keyboard protocols, on and off.
+constexpr std::string_view kKittyOn = "\x1b[>1u";  // disambiguate escape codes
+constexpr std::string_view kKittyOff = "\x1b[<u";
+constexpr std::string_view kModifyOtherKeysOn = "\x1b[>4;2m";
+constexpr std::string_view kModifyOtherKeysOff = "\x1b[>4m";
+// Turned off again in reverse order, around the keyboard protocol and the
+// cursor style. The scrolling margins go first: the writer resets them at
+// once, but a crash may come between.
+constexpr std::string_view kLeaveFirst = "\x1b[r";
+constexpr std::string_view kLeaveLast =
+    "\x1b>"
     "\x1b[?7h"
     "\x1b[?25h"
     "\x1b[0m"
     "\x1b[?1049l";
+constexpr std::string_view kCursorStyleBack = "\x1b[0 q";  // DECSCUSR, with the style put in
+constexpr std::size_t kLeaveMax = 96;
+static_assert(kLeaveFirst.size() + kModifyOtherKeysOff.size() + kCursorStyleBack.size() + kLeaveLast.size() <=
+              kLeaveMax);
 
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -42,6 +56,12 @@ struct Restore {
   int in_fd = -1;
   int out_fd = -1;
   termios saved{};
+  // The bytes that give the terminal back. They change as the terminal
+  // answers: the new text goes into the slot not in use, then `slot` flips,
+  // so a handler always finds a whole text.
+  char leave[2][kLeaveMax] = {};
+  volatile sig_atomic_t leave_size[2] = {0, 0};
+  volatile sig_atomic_t slot = 0;
   volatile int wake_fd = -1;  // the write end of the resize pipe
   bool installed[NSIG] = {};
   struct sigaction old[NSIG] = {};
@@ -64,7 +84,8 @@ void write_raw(int fd, std::string_view bytes) {
 void give_back() {
   if (!g_restore.active) return;
   g_restore.active = 0;
-  write_raw(g_restore.out_fd, kLeave);
+  const int slot = g_restore.slot;
+  write_raw(g_restore.out_fd, {g_restore.leave[slot], static_cast<std::size_t>(g_restore.leave_size[slot])});
   tcflush(g_restore.in_fd, TCIFLUSH);
   tcsetattr(g_restore.in_fd, TCSADRAIN, &g_restore.saved);
 }
@@ -146,7 +167,11 @@ std::string notice(int width) {
 }  // namespace
 
 PosixTerminal::PosixTerminal(int in_fd, int out_fd, const char* term, const char* colorterm)
-    : in_fd_(in_fd), out_fd_(out_fd), writer_(colour_mode(term ? term : "", colorterm ? colorterm : "")) {}
+    : in_fd_(in_fd),
+      out_fd_(out_fd),
+      shapes_cursor_(!vt_console(term ? term : "")),
+      asks_cursor_(shapes_cursor_ && !std::string_view(term ? term : "").starts_with("screen")),
+      writer_(colour_mode(term ? term : "", colorterm ? colorterm : "")) {}
 
 PosixTerminal::~PosixTerminal() { stop(); }
 
@@ -174,6 +199,7 @@ bool PosixTerminal::start(std::string* error) {
   g_restore.in_fd = in_fd_;
   g_restore.out_fd = out_fd_;
   g_restore.saved = saved;
+  publish_leave();  // nothing answered yet
   g_restore.wake_fd = pipe_fds[1];
   wake_read_fd_ = pipe_fds[0];
   wake_write_fd_ = pipe_fds[1];
@@ -205,9 +231,71 @@ bool PosixTerminal::start(std::string* error) {
   }
 
   output_failed_ = false;
-  write_out(kEnter);
+  std::string enter(kEnter);
+  enter += kAskKitty;
+  if (asks_cursor_) enter += kAskCursor;
+  enter += kAskAttributes;
+  // After the question, so that the answer is the terminal's own style.
+  if (shapes_cursor_) enter += kUnderline;
+  write_out(enter);
+  await_answers();
   on_resize();
   return true;
+}
+
+void PosixTerminal::publish_leave() const {
+  std::string leave(kLeaveFirst);
+  if (protocol_ == Protocol::kitty) leave += kKittyOff;
+  if (protocol_ == Protocol::modify_other_keys) leave += kModifyOtherKeysOff;
+  if (shapes_cursor_) {
+    // A style the terminal reported is put back as it was. Otherwise, and for
+    // 1, which is both xterm's blinking block and the style kitty reports
+    // whatever its settings, 0 gives the terminal its own default.
+    std::string style(kCursorStyleBack);
+    if (cursor_style_ >= 2 && cursor_style_ <= 6) style[2] = static_cast<char>('0' + cursor_style_);
+    leave += style;
+  }
+  leave += kLeaveLast;
+  const int slot = 1 - g_restore.slot;
+  std::copy(leave.begin(), leave.end(), g_restore.leave[slot]);
+  g_restore.leave_size[slot] = static_cast<sig_atomic_t>(leave.size());
+  g_restore.slot = slot;
+}
+
+void PosixTerminal::await_answers() {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
+  while (!answered_) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return;
+    pollfd p{in_fd_, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    // A terminal that is gone is found out by the first wait for a key.
+    if (ready <= 0 || !read_input()) return;
+  }
+}
+
+void PosixTerminal::take_answer(const KeyEvent& e) {
+  switch (e.type) {
+    case KeyEvent::Type::keyboard_flags:
+      kitty_ = true;
+      break;
+    case KeyEvent::Type::cursor_style:
+      cursor_style_ = e.code;
+      publish_leave();
+      break;
+    case KeyEvent::Type::device_attributes:
+      if (answered_) break;
+      answered_ = true;
+      protocol_ = kitty_ ? Protocol::kitty : Protocol::modify_other_keys;
+      // The way off is known before the way on is sent.
+      publish_leave();
+      write_out(kitty_ ? kKittyOn : kModifyOtherKeysOn);
+      break;
+    case KeyEvent::Type::key:
+    case KeyEvent::Type::beep:
+      break;
+  }
 }
 
 void PosixTerminal::stop() {
@@ -222,6 +310,9 @@ void PosixTerminal::stop() {
   keys_.clear();
   decoder_ = KeyDecoder{};
   too_small_ = false;
+  answered_ = kitty_ = false;
+  cursor_style_ = 0;
+  protocol_ = Protocol::undecided;
   g_started = started_ = false;
 }
 
@@ -276,6 +367,8 @@ void PosixTerminal::take_events() {
   while (auto e = decoder_.next()) {
     if (e->type == KeyEvent::Type::beep) {
       beep();
+    } else if (e->type != KeyEvent::Type::key) {
+      take_answer(*e);
     } else if (!too_small_) {
       keys_.push_back(e->code);
     }
@@ -311,19 +404,23 @@ void PosixTerminal::pump(int wait_ms) {
     on_resize();
   }
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
-    char buf[256];
-    const ssize_t n = read(in_fd_, buf, sizeof buf);
-    if (n > 0) {
-      last_input_ = Clock::now();
-      decoder_.feed({buf, static_cast<std::size_t>(n)});
-      take_events();
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      throw ProgramEnd{1, "The terminal was closed."};
-    }
+    if (!read_input()) throw ProgramEnd{1, "The terminal was closed."};
   } else if (decoder_.timeout_ms() >= 0 && esc_left() == 0) {
     decoder_.expire();
     take_events();
   }
+}
+
+bool PosixTerminal::read_input() {
+  char buf[256];
+  const ssize_t n = read(in_fd_, buf, sizeof buf);
+  if (n > 0) {
+    last_input_ = Clock::now();
+    decoder_.feed({buf, static_cast<std::size_t>(n)});
+    take_events();
+    return true;
+  }
+  return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
 int PosixTerminal::read_key() {

@@ -2,18 +2,24 @@
 /// The real keyboard and display: a terminal reached through its file
 /// descriptors and termios.
 ///
-/// `PosixTerminal` puts the terminal in raw mode on the alternate screen,
-/// asks for the keyboard protocols that tell every key apart (the kitty
-/// protocol and xterm's modifyOtherKeys), draws through `AnsiWriter` and
-/// reads keys through `KeyDecoder`.
+/// `PosixTerminal` puts the terminal in raw mode on the alternate screen with
+/// the keypad in application mode and an underline cursor, the PC's. It
+/// then asks the terminal whether it speaks the kitty keyboard protocol (and,
+/// where the question is understood, which cursor style it has), closing the
+/// questions with a request for the device attributes, which every terminal
+/// answers. A terminal that speaks the kitty protocol gets it; any other gets
+/// xterm's modifyOtherKeys; both tell every key apart. It draws through
+/// `AnsiWriter` and reads keys through `KeyDecoder`.
 ///
 /// Whatever way the program ends, the terminal is given back as it was: every
 /// mode turned on is turned off again in reverse order, unread input is
-/// dropped and the saved termios restored. This happens in `stop()` and the
-/// destructor, on SIGTERM, SIGHUP, SIGINT and SIGQUIT (which are then raised
-/// again with their default action, so the exit status tells), and on a
-/// crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), from a signal handler
-/// that only writes bytes prepared at start and calls tcsetattr.
+/// dropped and the saved termios restored; the cursor gets back the style the
+/// terminal reported, or else the terminal's default. This happens in
+/// `stop()` and the destructor, on SIGTERM, SIGHUP, SIGINT and SIGQUIT (which
+/// are then raised again with their default action, so the exit status
+/// tells), and on a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), from a
+/// signal handler that only writes bytes prepared beforehand and calls
+/// tcsetattr.
 ///
 /// While the terminal is smaller than 80 columns by 25 rows it shows a short
 /// notice instead of the screen and takes no keys; made large enough, it
@@ -35,6 +41,9 @@ class PosixTerminal : public Keyboard, public Display {
  public:
   /// The notice shown while the terminal is too small.
   static constexpr std::string_view kTooSmall = "Quorvesta needs a terminal of at least 80 columns by 25 rows.";
+  /// How long `start()` waits for the terminal's answers. One that answers
+  /// later still gets its keyboard protocol then.
+  static constexpr int kAnswerTimeoutMs = 500;
 
   /// `term` and `colorterm` are the values of TERM and COLORTERM, which
   /// choose the colours (see `colour_mode`); null when unset, so that
@@ -44,8 +53,9 @@ class PosixTerminal : public Keyboard, public Display {
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
 
-  /// Take over the terminal. False, with `error` set and the terminal left
-  /// as it was, when the descriptors are not a terminal.
+  /// Take over the terminal, and wait for its answers (at most
+  /// `kAnswerTimeoutMs`). False, with `error` set and the terminal left as
+  /// it was, when the descriptors are not a terminal.
   bool start(std::string* error);
   /// Give the terminal back. Does nothing when not started.
   void stop();
@@ -61,16 +71,25 @@ class PosixTerminal : public Keyboard, public Display {
 
  private:
   using Clock = std::chrono::steady_clock;
+  enum class Protocol { undecided, kitty, modify_other_keys };
 
   // Reads what is waiting (for up to `wait_ms`; -1: until something comes)
   // and decodes it. Handles resizes and the Esc timeout.
   void pump(int wait_ms);
+  // One read of the terminal into the decoder; false when it is gone.
+  bool read_input();
+  void await_answers();
   void take_events();
+  void take_answer(const KeyEvent& e);
+  // What `give_back` sends, for the modes as they stand now.
+  void publish_leave() const;
   void on_resize();
   void redraw();
   void write_out(std::string_view bytes);
 
   int in_fd_, out_fd_;
+  bool shapes_cursor_;  // DECSCUSR is understood (not on a vt console)
+  bool asks_cursor_;    // so is the question for it (GNU screen shows it as text)
   AnsiWriter writer_;
   KeyDecoder decoder_;
   std::deque<int> keys_;
@@ -83,4 +102,9 @@ class PosixTerminal : public Keyboard, public Display {
   ScreenBuffer last_buffer_;
   CursorState last_cursor_;
   bool presented_ = false;
+  // What the terminal answered.
+  bool answered_ = false;  // the device attributes came: no more answers
+  bool kitty_ = false;
+  int cursor_style_ = 0;  // 0: not reported
+  Protocol protocol_ = Protocol::undecided;
 };

@@ -9,17 +9,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "base/keys.h"
 #include "base/program_end.h"
 
 namespace {
 
-constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[>1u\x1b[>4;2m";
-constexpr std::string_view kLeave = "\x1b[r\x1b[>4m\x1b[<u\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l";
+// What start sends before the answers come, and the answers of a few
+// terminals as they give them.
+constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[?u\x1bP$q q\x1b\\\x1b[c\x1b[3 q";
+constexpr std::string_view kXtermAnswers = "\x1bP1$r2 q\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+constexpr std::string_view kKittyAnswers = "\x1b[?0u\x1bP1$r1 q\x1b\\\x1b[?62;c";
+constexpr std::string_view kPlainAnswers = "\x1b[?1;2c";
+// How xterm's answers leave it: modifyOtherKeys on; and how it is given back,
+// with its own steady block cursor.
+constexpr std::string_view kModifyOtherKeysOn = "\x1b[>4;2m";
+constexpr std::string_view kXtermLeave = "\x1b[r\x1b[>4m\x1b[2 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l";
 
 // A pseudo-terminal: the program's side is `slave`, the test plays the
 // terminal emulator on `master`.
@@ -56,6 +66,37 @@ struct Pty {
     }
     return out;
   }
+  // Plays the terminal at start: reads what the program writes up to its
+  // last question, then answers. What was read comes back.
+  std::string answer(std::string_view answers) {
+    std::string written;
+    char buf[4096];
+    pollfd p{master, POLLIN, 0};
+    while (written.find("\x1b[c") == std::string::npos && poll(&p, 1, 5000) > 0) {
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      written.append(buf, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(write(master, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+    return written;
+  }
+  // Starts the terminal, answering its questions as a terminal would; what it
+  // sent before the answers came back.
+  std::string start(PosixTerminal& t, std::string_view answers) {
+    std::string written;
+    std::thread terminal([&] { written = answer(answers); });
+    std::string error;
+    const bool started = t.start(&error);
+    terminal.join();
+    EXPECT_TRUE(started) << error;
+    return written;
+  }
+  // As `start`, and what it sent after them, once the answers came.
+  std::string start_all(PosixTerminal& t, std::string_view answers) {
+    std::string written = start(t, answers);
+    written += output();
+    return written;
+  }
   // Type bytes, and wait until the program's side can read them.
   void type(std::string_view bytes) {
     ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -90,10 +131,8 @@ ScreenBuffer greeting() {
 
 TEST(PosixTerminal, StartsRawAndGivesEveryModeBack) {
   Pty pty;
-  PosixTerminal t(pty.slave, pty.slave, "xterm-256color", "");
-  std::string error;
-  ASSERT_TRUE(t.start(&error)) << error;
-  EXPECT_EQ(pty.output(), kEnter);
+  PosixTerminal t(pty.slave, pty.slave, "xterm", "");
+  EXPECT_EQ(pty.start_all(t, kXtermAnswers), std::string(kEnter) + std::string(kModifyOtherKeysOn));
 
   termios raw{};
   tcgetattr(pty.slave, &raw);
@@ -111,18 +150,97 @@ TEST(PosixTerminal, StartsRawAndGivesEveryModeBack) {
   // Typed ahead and never read: dropped, not left for the shell.
   pty.type("leftover");
   t.stop();
-  EXPECT_EQ(pty.output(), kLeave);
+  EXPECT_EQ(pty.output(), kXtermLeave);
   EXPECT_TRUE(pty.restored());
   EXPECT_FALSE(pty.input_waiting());
 
   t.stop();  // a second stop does nothing
   EXPECT_EQ(pty.output(), "");
 
-  // Started again, it draws the whole screen again.
-  ASSERT_TRUE(t.start(&error)) << error;
-  const std::string again = pty.output();
-  EXPECT_EQ(again.substr(0, kEnter.size()), kEnter);
+  // Started again, it asks again and draws the whole screen again.
+  const std::string again = pty.start_all(t, kXtermAnswers);
+  EXPECT_EQ(again.substr(0, kEnter.size() + kModifyOtherKeysOn.size()),
+            std::string(kEnter) + std::string(kModifyOtherKeysOn));
   EXPECT_NE(again.find("Hello"), std::string::npos);
+}
+
+TEST(PosixTerminal, EachTerminalGetsWhatItAnswersFor) {
+  struct Case {
+    const char* what;
+    const char* term;
+    std::string_view answers;
+    std::string_view asked;   // what start sends before the answers
+    std::string_view turned;  // what it sends once they came
+    std::string_view leave;
+  };
+  const Case cases[] = {
+      {"kitty: its own protocol, and its default cursor back (it reports 1 whatever its settings)",
+       "xterm-kitty", kKittyAnswers, kEnter, "\x1b[>1u",
+       "\x1b[r\x1b[<u\x1b[0 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l"},
+      {"a terminal that only gives its attributes (urxvt, alacritty, tmux): modifyOtherKeys",
+       "rxvt-unicode-256color", kPlainAnswers, kEnter, kModifyOtherKeysOn,
+       "\x1b[r\x1b[>4m\x1b[0 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l"},
+      {"xterm set to an underline cursor gets it back",
+       "xterm", "\x1bP1$r4 q\x1b\\\x1b[?64;1;2c", kEnter, kModifyOtherKeysOn,
+       "\x1b[r\x1b[>4m\x1b[4 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l"},
+      {"GNU screen would show the question for the cursor as text: not asked",
+       "screen", kPlainAnswers, "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[?u\x1b[c\x1b[3 q", kModifyOtherKeysOn,
+       "\x1b[r\x1b[>4m\x1b[0 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l"},
+      {"the Linux console has an underline cursor of its own and no cursor styles",
+       "linux", "\x1b[?6c", "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[?u\x1b[c", kModifyOtherKeysOn,
+       "\x1b[r\x1b[>4m\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pty pty;
+    PosixTerminal t(pty.slave, pty.slave, c.term, nullptr);
+    EXPECT_EQ(pty.start_all(t, c.answers), std::string(c.asked) + std::string(c.turned));
+    t.stop();
+    EXPECT_EQ(pty.output(), c.leave);
+    EXPECT_TRUE(pty.restored());
+  }
+}
+
+TEST(PosixTerminal, KeysTypedWhileTheTerminalAnswersAreKept) {
+  Pty pty;
+  PosixTerminal t(pty.slave, pty.slave, "xterm", nullptr);
+  // A key typed before the program asked, one between the answers, and a
+  // lone Esc right after them.
+  pty.start(t, "a\x1bP1$r2 q\x1b\\\r\x1b[?64;1;2c\x1b");
+  EXPECT_EQ(t.read_key(), 'a');
+  EXPECT_EQ(t.read_key(), key::Enter);
+  EXPECT_EQ(t.read_key(), key::Esc);
+  EXPECT_EQ(t.peek_key(), 0);
+}
+
+TEST(PosixTerminal, ATerminalThatAnswersLateStillGetsItsProtocol) {
+  Pty pty;
+  PosixTerminal t(pty.slave, pty.slave, "xterm-kitty", "truecolor");
+  std::string error;
+  ASSERT_TRUE(t.start(&error)) << error;  // nobody answers: start waits, then goes on
+  EXPECT_EQ(pty.output(), kEnter);
+  t.present(greeting(), CursorState{});
+  EXPECT_NE(pty.output().find("Hello"), std::string::npos);
+
+  pty.type(kKittyAnswers);
+  pty.type("k");
+  EXPECT_EQ(t.read_key(), 'k');
+  EXPECT_EQ(pty.output(), "\x1b[>1u");
+  t.stop();
+  EXPECT_EQ(pty.output(), "\x1b[r\x1b[<u\x1b[0 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l");
+}
+
+TEST(PosixTerminal, ATerminalThatNeverAnswersGetsNoKeyboardProtocol) {
+  Pty pty;
+  PosixTerminal t(pty.slave, pty.slave, "xterm", nullptr);
+  std::string error;
+  ASSERT_TRUE(t.start(&error)) << error;
+  EXPECT_EQ(pty.output(), kEnter);
+  pty.type("\x1b[A");
+  EXPECT_EQ(t.read_key(), key::Up);
+  t.stop();
+  EXPECT_EQ(pty.output(), "\x1b[r\x1b[0 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l");
+  EXPECT_TRUE(pty.restored());
 }
 
 TEST(PosixTerminal, RefusesWhatIsNotATerminal) {
@@ -139,8 +257,7 @@ TEST(PosixTerminal, RefusesWhatIsNotATerminal) {
 TEST(PosixTerminal, ReadsAndPeeksKeys) {
   Pty pty;
   PosixTerminal t(pty.slave, pty.slave, "xterm", nullptr);  // COLORTERM unset
-  std::string error;
-  ASSERT_TRUE(t.start(&error)) << error;
+  pty.start(t, kKittyAnswers);
   pty.output();
 
   pty.type("\x1b[A");
@@ -166,8 +283,7 @@ TEST(PosixTerminal, ReadsAndPeeksKeys) {
 TEST(PosixTerminal, TooSmallShowsANoticeAndTakesNoKeys) {
   Pty pty;
   PosixTerminal t(pty.slave, pty.slave, "xterm", "");
-  std::string error;
-  ASSERT_TRUE(t.start(&error)) << error;
+  pty.start(t, kXtermAnswers);
   t.present(greeting(), CursorState{});
   pty.output();
 
@@ -193,8 +309,7 @@ TEST(PosixTerminal, TooSmallShowsANoticeAndTakesNoKeys) {
 TEST(PosixTerminal, ATerminalThatGoesAwayEndsTheProgram) {
   Pty pty;
   PosixTerminal t(pty.slave, pty.slave, "xterm", "");
-  std::string error;
-  ASSERT_TRUE(t.start(&error)) << error;
+  pty.start(t, kXtermAnswers);
   close(pty.master);
   pty.master = -1;
   EXPECT_THROW(t.read_key(), ProgramEnd);
@@ -224,15 +339,18 @@ TEST(PosixTerminal, SignalsGiveTheTerminalBackThenEndTheProgram) {
       c.end();
       _exit(91);
     }
-    const std::string out = pty.output();
+    std::string out = pty.answer(kXtermAnswers);
+    out += pty.output();
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), c.signal);
-    EXPECT_EQ(out.substr(0, kEnter.size()), kEnter);
+    EXPECT_EQ(out.substr(0, kEnter.size() + kModifyOtherKeysOn.size()),
+              std::string(kEnter) + std::string(kModifyOtherKeysOn));
     EXPECT_NE(out.find("Hello"), std::string::npos);
-    ASSERT_GE(out.size(), kLeave.size());
-    EXPECT_EQ(out.substr(out.size() - kLeave.size()), kLeave);
+    // Given back with what the answers turned on and the cursor they reported.
+    ASSERT_GE(out.size(), kXtermLeave.size());
+    EXPECT_EQ(out.substr(out.size() - kXtermLeave.size()), kXtermLeave);
     EXPECT_TRUE(pty.restored());
   }
 }

@@ -1,5 +1,5 @@
-// The scrolling table's locator, driven through the locator tables of
-// locator_fixture.h.
+// The scrolling table's locator, driven through the cost item table and the
+// transaction table.
 
 #include "tables/scrolling_table.h"
 
@@ -11,8 +11,9 @@
 
 #include "base/keys.h"
 #include "support/group_table_fixture.h"
-#include "support/locator_fixture.h"
 #include "support/test_context.h"
+#include "tables/mastabl.h"
+#include "tables/trantabl.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ class ItemLocatorTest : public ::testing::Test {
   }
 
   void run() {
-    t.run([](Context& c) { run_table(c, item_locator_table(c, [](Context&) { FAIL() << "no form expected"; })); });
+    TableSpec spec = cost_item_table(ctx);
+    spec.form = [](Context&) { FAIL() << "no form expected"; };
+    t.run([&](Context& c) { run_table(c, spec); });
   }
 
   std::string box() const { return ctx.screen.text(3, 11, 7); }
@@ -108,7 +111,8 @@ TEST_F(ItemLocatorTest, TypingAheadLocatesOnceForTheWholeRun) {
   // locate ends with a page fill, which clears the buffer, so the item number
   // each key finds in the buffer tells whether the key before it located.
   std::vector<std::string> found;
-  TableSpec spec = item_locator_table(ctx, [](Context&) {});
+  TableSpec spec = cost_item_table(ctx);
+  spec.form = [](Context&) {};
   spec.locator_target = [&found](Context& c, std::string_view text) {
     found.push_back(trimmed(c.QVM.NUM.str()));
     c.QVM.NUM = text;
@@ -174,7 +178,9 @@ TEST(EntryLocatorTest, TypedDigitsAreAWholeNumber) {
               },
               key::Esc});
   ctx.screen.set_current_area({11, 34, 1, 13});
-  t.run([](Context& c) { run_table(c, entry_locator_table(c, [](Context&) {})); });
+  TableSpec spec = transaction_table(ctx);
+  spec.form = [](Context&) { FAIL() << "no form expected"; };
+  t.run([&](Context& c) { run_table(c, spec); });
 }
 
 }  // namespace

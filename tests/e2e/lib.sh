@@ -105,3 +105,40 @@ e2e_add_first_group() {
   e2e_keys Escape
   e2e_wait_gone "GROUPS"
 }
+
+# In a form: the field emptied, `$1` typed into it, and Enter.
+e2e_retype() {
+  e2e_keys C-Home
+  e2e_type "$1"
+  e2e_keys Enter
+}
+
+# In the group table: one more group through Insert and the group form.
+e2e_add_group() {
+  e2e_keys Insert
+  e2e_wait "*** GROUP ***"
+  e2e_type "$1"
+  e2e_keys Enter
+  e2e_type "$2"
+  e2e_keys Enter
+  e2e_wait_gone "*** GROUP ***"
+}
+
+# With the cost item form open on a new item: its number and description,
+# no date, the group picked `down` rows below the first in the group table,
+# written with Ctrl+Enter; back in the cost item table.
+e2e_add_item() {
+  local num=$1 desc=$2 down=$3
+  e2e_wait "*** COST ITEM ***"
+  e2e_type "$num"
+  e2e_keys Enter
+  e2e_type "$desc"
+  e2e_keys Enter Enter
+  e2e_wait "GROUPS"
+  [ "$down" = 0 ] || e2e_keys Down
+  e2e_keys Enter
+  e2e_wait_gone "GROUPS"
+  e2e_keys C-j
+  e2e_wait_gone "*** COST ITEM ***"
+  e2e_wait "$desc"
+}
