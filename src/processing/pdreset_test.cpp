@@ -69,7 +69,7 @@ TEST_F(PeriodReset, TheConfirmationWindowWaitsOnItsOneCharacterField) {
        },
        key::Esc});
   t.run(PDRESET);
-  EXPECT_FALSE(shows(ctx.screen, "PERIOD RESET"));
+  EXPECT_FALSE(screen_shows(ctx.screen, "PERIOD RESET"));
 }
 
 struct AnswerCase {
@@ -104,7 +104,7 @@ TEST_P(Answers, ResetOrLeaveEverythingAsItWas) {
   for (int k : c.keys) {
     if (k == kBlankField) {
       t.keys.add([&] {
-        EXPECT_TRUE(shows(ctx.screen, "PERIOD RESET"));
+        EXPECT_TRUE(screen_shows(ctx.screen, "PERIOD RESET"));
         EXPECT_EQ(ctx.screen.text(kTop + 6, kLeft + 45, 1), " ");
       });
     } else {
@@ -114,7 +114,7 @@ TEST_P(Answers, ResetOrLeaveEverythingAsItWas) {
   t.run(PDRESET);
   EXPECT_EQ(items(), c.resets ? reset_items : items_before);
   EXPECT_EQ(journal(), journal_before);
-  EXPECT_FALSE(shows(ctx.screen, "PERIOD RESET"));
+  EXPECT_FALSE(screen_shows(ctx.screen, "PERIOD RESET"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, Answers, testing::ValuesIn(kAnswers), case_name<AnswerCase>);
@@ -150,7 +150,7 @@ TEST_F(PeriodReset, TheStandByWindowShowsWhileTheRunGoesOn) {
     EXPECT_EQ(d.last.at(kRunTop + 1, kRunLeft + 27).attr, on(yellow, magenta));
     EXPECT_EQ(d.last.at(kRunTop + 3, kRunLeft + 4).attr, on(yellow, magenta));
     EXPECT_FALSE(d.last_cursor.visible);
-    EXPECT_FALSE(shows(run.ctx.screen, "PLEASE STANDBY"));
+    EXPECT_FALSE(screen_shows(run.ctx.screen, "PLEASE STANDBY"));
   }
   EXPECT_EQ(items(), reset_items);
 }
@@ -182,8 +182,8 @@ TEST_F(PeriodReset, ARewriteRefusedPartWayResetsNothing) {
     SCOPED_TRACE(testing::Message() << "rewrite " << n);
     t.engine.inject_write_error(n, file_error::duplicate_key);
     t.keys.add({[&] {
-                  EXPECT_TRUE(shows(ctx.screen, "Program Stop"));
-                  EXPECT_TRUE(shows(ctx.screen, "'CREATES DUPLICATE KEY'"));
+                  EXPECT_TRUE(screen_shows(ctx.screen, "Program Stop"));
+                  EXPECT_TRUE(screen_shows(ctx.screen, "'CREATES DUPLICATE KEY'"));
                 },
                 key::Enter});
     t.run(RESETPD);

@@ -159,7 +159,7 @@ TEST_F(PostingRun, ThePostingWindowShowsWhileTheRunGoesOn) {
     EXPECT_EQ(shown.at(kTop + 1, col).attr, on(yellow, red, true));
   EXPECT_EQ(shown.at(kTop + 1, kLeft + 24).attr, on(yellow, red));
   EXPECT_FALSE(t.display.last_cursor.visible);
-  EXPECT_FALSE(shows(ctx.screen, "POSTING TRANSACTIONS"));
+  EXPECT_FALSE(screen_shows(ctx.screen, "POSTING TRANSACTIONS"));
 }
 
 // A write the engine refuses at any point of the run (it cannot happen to a
@@ -178,8 +178,8 @@ TEST_F(PostingRun, AWriteRefusedPartWayPostsNothing) {
       SCOPED_TRACE(testing::Message() << "write " << n << (quit ? ", Esc" : ", Enter"));
       t.engine.inject_write_error(n, file_error::duplicate_key);
       t.keys.add({[&] {
-                    EXPECT_TRUE(shows(ctx.screen, "Program Stop"));
-                    EXPECT_TRUE(shows(ctx.screen, "'CREATES DUPLICATE KEY'"));
+                    EXPECT_TRUE(screen_shows(ctx.screen, "Program Stop"));
+                    EXPECT_TRUE(screen_shows(ctx.screen, "'CREATES DUPLICATE KEY'"));
                     EXPECT_FALSE(ctx.engine.in_batch());
                   },
                   quit ? key::Esc : key::Enter});

@@ -124,8 +124,8 @@ TEST_P(RunFailures, EveryFailingWriteOrSyncHaltsAndLeavesTheFilesBeforeOrAfter) 
         else
           FailingVfs::fail_write(n, failure.code, failure.crash);
         program.keys.add({[&] {
-                            EXPECT_TRUE(shows(screen, "Program Halt"));
-                            EXPECT_TRUE(shows(screen, failure.code == SQLITE_FULL
+                            EXPECT_TRUE(screen_shows(screen, "Program Halt"));
+                            EXPECT_TRUE(screen_shows(screen, failure.code == SQLITE_FULL
                                                           ? "DISK FULL"
                                                           : "DISK READ OR WRITE FAILED"));
                           },

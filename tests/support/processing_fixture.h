@@ -10,6 +10,7 @@
 
 #include "data/keyed_file.h"
 #include "support/golden.h"
+#include "support/screen_checks.h"
 
 /// A number to its last bit, in as few digits as that takes ("25", "0.1",
 /// "0.6000000000000001").
@@ -74,11 +75,4 @@ std::string case_name(const testing::TestParamInfo<Case>& info) {
   }
   while (!out.empty() && out.back() == '_') out.pop_back();
   return out;
-}
-
-/// Whether any row of the screen shows `text`.
-inline bool shows(const Screen& screen, std::string_view text) {
-  for (int row = 1; row <= kScreenRows; ++row)
-    if (screen.text(row, 1, kScreenCols).find(text) != std::string::npos) return true;
-  return false;
 }
