@@ -256,11 +256,15 @@ void KeyedFile::Impl::land_on_row(sqlite3_stmt* s, int missing) {
     disk_failure(rc);
     return;
   }
+  take_row(s);
+  ok();
+}
+
+void KeyedFile::Impl::take_row(sqlite3_stmt* s) {
   read_fields(s, layout, buf);
   set_pointer(sqlite3_column_int64(s, 0));
   bound = column_blob(s, order_column());
   pos = Pos::on;
-  ok();
 }
 
 // ---------------------------------------------------------------------------

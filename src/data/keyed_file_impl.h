@@ -93,6 +93,9 @@ struct KeyedFile::Impl {
   void get_by_key(KeyId key);
   void get_by_number(RecordNumber n);
   void land_on_row(sqlite3_stmt* s, int missing);
+  /// The row a full-row statement stands on becomes the current record, in
+  /// the order of the selected key.
+  void take_row(sqlite3_stmt* s);
 
   // Writes (keyed_file_write.cpp).
   enum class Keys { unique, with_duplicates, all };

@@ -122,40 +122,39 @@ void KeyedFile::Impl::put() {
   const int n = static_cast<int>(layout.fields.size());
   const int keys = static_cast<int>(layout.keys.size());
   std::vector<std::string> values;
+  const auto bind_row = [&](sqlite3_stmt* s) {
+    bind_fields(s, 1, layout, buf);
+    bind_keys(s, n + 1, ptr, Keys::all, values);
+    sqlite3_bind_int64(s, n + 1 + keys, ptr);
+  };
   // Most rewrites keep every key (posting, the period reset, a form that
   // changes no key field): the row's fields alone are written then, and no
   // key index is touched. Only when the row's stored keys differ from the
-  // buffer's does the full rewrite below run.
+  // buffer's does the full rewrite run.
+  bool written = false;
   {
     sqlite3_stmt* s = statement({StatementKind::rewrite_fields});
     if (!s) return;
     InUse use(s);
-    bind_fields(s, 1, layout, buf);
-    bind_keys(s, n + 1, ptr, Keys::all, values);
-    sqlite3_bind_int64(s, n + 1 + keys, ptr);
+    bind_row(s);
     bool refused = false;
     if (!step_write(s, &refused) && !refused) return;
-    if (!refused && sqlite3_changes(engine.db()) == 1) {
-      bound = std::move(values[order]);
-      pos = Pos::on;
-      ok();
+    written = !refused && sqlite3_changes(engine.db()) == 1;
+  }
+  if (!written) {
+    sqlite3_stmt* s = statement({StatementKind::rewrite});
+    if (!s) return;
+    InUse use(s);
+    bind_row(s);
+    bool duplicate = false;
+    if (!step_write(s, &duplicate)) {
+      if (duplicate) set_error(file_error::duplicate_key);
       return;
     }
-  }
-  sqlite3_stmt* s = statement({StatementKind::rewrite});
-  if (!s) return;
-  InUse use(s);
-  bind_fields(s, 1, layout, buf);
-  bind_keys(s, n + 1, ptr, Keys::all, values);
-  sqlite3_bind_int64(s, n + 1 + keys, ptr);
-  bool duplicate = false;
-  if (!step_write(s, &duplicate)) {
-    if (duplicate) set_error(file_error::duplicate_key);
-    return;
-  }
-  if (sqlite3_changes(engine.db()) == 0) {
-    set_error(file_error::not_available);
-    return;
+    if (sqlite3_changes(engine.db()) == 0) {
+      set_error(file_error::not_available);
+      return;
+    }
   }
   bound = std::move(values[order]);
   pos = Pos::on;
@@ -224,10 +223,7 @@ void KeyedFile::Impl::rewrite_each(const std::function<bool()>& change) {
         disk_failure(rc);
         return;
       }
-      read_fields(s, layout, buf);
-      set_pointer(sqlite3_column_int64(s, 0));
-      bound = column_blob(s, order_column());
-      pos = Pos::on;
+      take_row(s);
       if (!change()) continue;
       put();
       if (err != 0) return;
