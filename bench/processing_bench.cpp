@@ -14,11 +14,11 @@
 //   processing_bench [items transactions reset_items]
 //                    (default 10000 32767 1000000)
 //
-// Each run is also timed at a tenth of its size, to show that its memory does
-// not grow with the files.
+// Posting is also timed over ten times the items and twice the transactions
+// (at most 65,535, the journal's limit), the reset over a tenth of its items,
+// to show that their memory does not grow with the files.
 
-#include <sqlite3.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,11 +31,14 @@
 #include "processing/resetpd.h"
 #include "support/capture_printer.h"
 #include "support/headless.h"
+#include "support/keyed_file_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 constexpr int kRuns = 3;
+// The journal's entry number is a 16-bit key.
+constexpr long kMostTransactions = 65'535;
 constexpr const char* kFiles[] = {"QVMASTER.DAT", "QVTRANS.DAT", "QVGROUP.DAT"};
 
 std::string numbered(const char* format, long i) {
@@ -69,7 +72,7 @@ bool build_files(const std::string& dir, long items, long transactions) {
                       }) &&
          bench::build(engine, journal, transactions, [&](long k) {
            const long charged = (k * 7) % items;
-           t.NTRY = static_cast<std::int16_t>(k + 1);
+           t.NTRY = static_cast<std::int16_t>(k - transactions / 2);
            t.DAT = 82500 + static_cast<Date>(k % 300);
            t.REF = numbered("INV-%05ld", k % 5000);
            t.ITMNO = numbered("N%06ld", charged);
@@ -103,39 +106,21 @@ bench::ChildRun run_procedure(const std::string& dir, void (*procedure)(Context&
   });
 }
 
-// What a file holds, every column but the record number, in key order: what
-// the two ways must agree on.
-std::string contents(const std::string& path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  std::string out;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(s) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(s); ++c) {
-          const unsigned char* v = sqlite3_column_text(s, c);
-          out += v ? reinterpret_cast<const char*>(v) : "NULL";
-          out += '|';
-        }
-        out += '\n';
-      }
-    }
-    sqlite3_finalize(s);
-  }
-  sqlite3_close(db);
-  return out;
-}
-
+// What a file holds, every column but the record number, in key order, one
+// row a line: what the two ways must agree on.
 std::string items_of(const std::string& dir) {
-  return contents(
+  return sql_text(
       dir + "/QVMASTER.DAT",
-      "SELECT NUM, GRP, DAT, DESC, UNIT, printf('%!.17g|%!.17g|%!.17g|%!.17g', PDQTY, PDAMT, TDQTY, "
-      "TDAMT), FUTRL, FUT, hex(key_QVMAST), hex(key_QVMGRP) FROM QVM ORDER BY key_QVMAST");
+      "SELECT NUM || GRP || DAT || DESC || UNIT || printf('|%!.17g|%!.17g|%!.17g|%!.17g|%!.17g|', PDQTY, "
+      "PDAMT, TDQTY, TDAMT, FUTRL) || FUT || hex(key_QVMAST) || hex(key_QVMGRP) FROM QVM "
+      "ORDER BY key_QVMAST");
 }
 
 std::string journal_of(const std::string& dir) {
-  return contents(dir + "/QVTRANS.DAT",
-                  "SELECT NTRY, DAT, REF, ITMNO, ITMDSC, QTY, AMT FROM QVT ORDER BY key_QVTRN");
+  return sql_text(
+      dir + "/QVTRANS.DAT",
+      "SELECT printf('%d|%d|', NTRY, DAT) || REF || ITMNO || ITMDSC || printf('|%!.17g|%!.17g', QTY, AMT) "
+      "FROM QVT ORDER BY key_QVTRN");
 }
 
 const char* kDurable = "PRAGMA journal_mode = DELETE; PRAGMA synchronous = EXTRA; ";
@@ -183,8 +168,8 @@ void time_run(const Subject& s, const Size& size, bool have_sqlite3) {
   copy_files(made.path(), ours.path());
   const bench::ChildRun idle = run_procedure(ours.path(), nullptr);
   const double t = bench::median(times);
-  const long records = s.procedure == POSTRNS ? size.transactions : size.items;
-  std::printf("%-14s %9ld %10.3f %12.1f %12.1f", s.name, records, t, peak / 1024.0, idle.peak_kb / 1024.0);
+  std::printf("%-9s %9ld %12ld %10.3f %12.1f %12.1f", s.name, size.items, size.transactions, t, peak / 1024.0,
+              idle.peak_kb / 1024.0);
   if (!have_sqlite3) {
     std::printf(" %11s %7s %6s\n", "-", "-", "-");
     return;
@@ -219,10 +204,10 @@ int main(int argc, char** argv) {
   const bool have_sqlite3 = bench::have_sqlite3();
   const Subject posting{"POSTRNS", POSTRNS, kPostingSql};
   const Subject reset{"RESETPD", RESETPD, kResetSql};
-  std::printf("%-14s %9s %10s %12s %12s %11s %7s %6s\n", "run", "records", "median s", "peak RSS MB",
-              "idle RSS MB", "sqlite3 s", "ratio", "same");
-  time_run(posting, {items / 10, transactions / 10}, have_sqlite3);
+  std::printf("%-9s %9s %12s %10s %12s %12s %11s %7s %6s\n", "run", "items", "transactions", "median s",
+              "peak RSS MB", "idle RSS MB", "sqlite3 s", "ratio", "same");
   time_run(posting, {items, transactions}, have_sqlite3);
+  time_run(posting, {items * 10, std::min(transactions * 2, kMostTransactions)}, have_sqlite3);
   time_run(reset, {reset_items / 10, 0}, have_sqlite3);
   time_run(reset, {reset_items, 0}, have_sqlite3);
   return 0;
