@@ -2,8 +2,8 @@
 // to the cost item it names by number and description and then deleted from
 // the journal; a transaction whose item is not on file stays for the next
 // run. The whole journal is posted as one batch run (batch_run.h): a run
-// that stops part-way, however, has posted nothing, so no transaction is
-// ever added twice or lost.
+// that stops part-way, however it stops, has posted nothing, so no
+// transaction is ever added twice or lost.
 
 #include "processing/postrns.h"
 
