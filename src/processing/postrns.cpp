@@ -35,7 +35,9 @@ void POSTRNS(Context& ctx) {
       item.NUM = entry.ITMNO;
       item.DESC = entry.ITMDSC;
       ctx.QVMASTER.get(QVM::QVMAST);
-      if (ctx.QVMASTER.error_code() != 0) continue;  // no such item: the transaction waits
+      // No such item: the transaction waits for the next run.
+      if (ctx.QVMASTER.error_code() == file_error::not_found) continue;
+      if (ctx.QVMASTER.error_code() != 0) return &ctx.QVMASTER;
       // One transaction at a time, in this order: an item posted to several
       // times ends with the sums the journal gives in entry order, and the
       // date of its last entry.
