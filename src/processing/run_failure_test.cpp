@@ -126,8 +126,8 @@ TEST_P(RunFailures, EveryFailingWriteOrSyncHaltsAndLeavesTheFilesBeforeOrAfter) 
         program.keys.add({[&] {
                             EXPECT_TRUE(screen_shows(screen, "Program Halt"));
                             EXPECT_TRUE(screen_shows(screen, failure.code == SQLITE_FULL
-                                                          ? "DISK FULL"
-                                                          : "DISK READ OR WRITE FAILED"));
+                                                                 ? "DISK FULL"
+                                                                 : "DISK READ OR WRITE FAILED"));
                           },
                           key::Enter});
         try {
