@@ -286,7 +286,7 @@ class KeyedFile {
 
   /// Sets the number fields given (members of this file's record buffer,
   /// none of them part of a key) to zero in every record, as one statement:
-  /// the same as a rewrite_each that zeroes them, without bringing a record
+  /// the same as rewriting each record with them zeroed, without bringing a record
   /// through the buffer. Within the caller's batch, or committed and durable
   /// on its own; the buffer is untouched and the position is at start.
   void zero_each(std::initializer_list<const double*> fields);
