@@ -109,6 +109,9 @@ FaultAnswer printer_fault(Context& ctx, std::string_view error) {
   // not theirs to see.
   screen.set_last_key(last_key);
   if (answer == FaultAnswer::abort) throw ProgramEnd{4, "printer: " + std::string(error)};
+  // Gone from the terminal at once, not at the next key: a retry may wait
+  // for the printer as long again.
+  screen.flush();
   return answer;
 }
 

@@ -185,6 +185,10 @@ TEST_F(ReportFixture, PrinterFaultRetryResendsTheBlock) {
   EXPECT_EQ(t.printer.out, H() + "\r" + std::string(55, '\n') + F);
   EXPECT_EQ(t.display.beeps, 1);  // the stray key
   EXPECT_FALSE(on_screen(t.ctx.screen, "Printer error"));
+  // Gone from the terminal too, before the retry, which may wait long.
+  std::string shown;
+  for (const Cell& cell : t.display.last.cells) shown += static_cast<char>(cell.ch);
+  EXPECT_EQ(shown.find("Printer error"), std::string::npos);
 }
 
 TEST_F(ReportFixture, PrinterFaultIgnoreDropsTheBlockAndGoesOn) {
