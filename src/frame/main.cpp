@@ -69,8 +69,8 @@ Exit status:
      are in use by another copy of the program, or a wrong command line
   3  a disk failure ended the program (the "Program Halt" box)
   4  a printer fault was answered with Abort
-On SIGTERM, SIGHUP, SIGINT or SIGQUIT it gives the terminal back and ends by
-that signal.
+On SIGTERM, SIGHUP, SIGINT, SIGUSR1 or any signal that ends a program it gives
+the terminal back and ends by that signal; SIGPIPE and SIGXFSZ are ignored.
 )";
 
 constexpr const char* kUsage = "usage: quorvesta [--help | --version]\n";

@@ -50,7 +50,7 @@ for sig in TERM HUP INT QUIT ALRM USR1 USR2 VTALRM PROF IO PWR XCPU TRAP SYS STK
   number=$(kill -l "$sig")
   if [ "$E2E_STATUS" != $((128 + number)) ]; then
     case "$sig" in
-      SEGV | BUS | FPE) [ "$E2E_STATUS" = 1 ] && e2e_screen | grep -qF AddressSanitizer ||
+      SEGV | BUS | FPE) [ "$E2E_STATUS" = 1 ] && e2e_output | grep -qF AddressSanitizer ||
         e2e_fail "SIG$sig: exit status $E2E_STATUS" ;;
       *) e2e_fail "SIG$sig: exit status $E2E_STATUS, not $((128 + number))" ;;
     esac
