@@ -13,8 +13,7 @@ bin=$(readlink -f "$1")
 # shell has the setting in its command line too, but not alone).
 command_pids() { pgrep -f '^(sh -c )?sleep 617$' | sort | tr '\n' ' '; }
 restart() {
-  e2e_tmux kill-server
-  : > "$E2E_STATUS_FILE"
+  e2e_next_run
   e2e_start "$bin" "$@"
 }
 to_group_listing() {

@@ -15,8 +15,7 @@ cleanup_readers() { [ ${#readers[@]} = 0 ] || kill "${readers[@]}" 2>/dev/null; 
 trap 'cleanup_readers; e2e_cleanup' EXIT
 
 restart() {
-  e2e_tmux kill-server >/dev/null 2>&1
-  : > "$E2E_STATUS_FILE"
+  e2e_next_run
   e2e_start "$bin" "$@"
   e2e_past_title
 }

@@ -13,9 +13,8 @@ bin=$(readlink -f "$1")
 # pane can be looked at as the user would find it. `$1`: a command that
 # runs the program with something set (it must exec it, keeping its pid).
 start_in_shell() {
-  e2e_tmux kill-server >/dev/null 2>&1
+  e2e_next_run
   rm -f "$E2E_DIR/pid" "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" "$E2E_DIR/stty.all"
-  : > "$E2E_STATUS_FILE"
   e2e_tmux new-session -d -s qv -x 80 -y 25 -c "$E2E_DIR" \
     "ulimit -c 0; stty -g > stty.before;
      sh -c 'echo \$\$ > pid; exec $1 env TERM=tmux-256color \"$bin\"'; echo \$? > '$E2E_STATUS_FILE';
