@@ -2,10 +2,13 @@
 // operations a key press in a table causes must not depend on the file's
 // size. Prints the median and 99th percentile of each, in microseconds.
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -71,16 +74,32 @@ int main() {
   double build_s = std::chrono::duration<double>(Clock::now() - t0).count();
   std::printf("group file of %ld records built in %.1f s (one batch)\n", groups.records(), build_s);
 
-  {
-    // Opening counts the records once: the one step that reads the whole key.
+  // Opening counts the records once: the one step that reads the whole key.
+  // Finding damage at open as well costs on a file this size, beyond the
+  // size up to which opening does it, every page read (SQLite's quick check)
+  // or, for the integrity check, every index matched against the table too.
+  auto time_open = [&](const char* what, bool every_page) {
     Engine again(big_dir.path());
+    if (every_page) again.quick_check_up_to(std::numeric_limits<std::int64_t>::max());
     QVG other;
     DataFile<QVG> reopened(again, other);
     auto t1 = Clock::now();
     reopened.open();
-    std::printf("opened again in %.1f ms (%ld records counted)\n\n",
+    std::printf("opened again%s in %.1f ms (%ld records counted, %s)\n", what,
                 std::chrono::duration<double, std::milli>(Clock::now() - t1).count(),
-                static_cast<long>(reopened.records()));
+                static_cast<long>(reopened.records()),
+                reopened.error_code() == 0 ? "whole" : std::string(reopened.error()).c_str());
+  };
+  time_open("", false);
+  time_open(" with every page read (quick check)", true);
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(big_dir.file("QVGROUP.DAT").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    auto t1 = Clock::now();
+    const int rc = sqlite3_exec(db, "PRAGMA integrity_check", nullptr, nullptr, nullptr);
+    std::printf("integrity check of the file: %.0f ms (%s)\n\n",
+                std::chrono::duration<double, std::milli>(Clock::now() - t1).count(), sqlite3_errstr(rc));
+    sqlite3_close(db);
   }
 
   auto any_group = [&] { return group_name(static_cast<long>(rng() % kBig)); };

@@ -18,7 +18,13 @@
 //     run as they are: SQLite undoes a statement that fails by itself and
 //     leaves the rest of the transaction alone.
 //  4. A disk failure rolls back the open transaction before the failure
-//     handler runs, because the handler may end the program by throwing.
+//     handler runs, because the handler may end the program by throwing. So
+//     does a file that another program holds locked for longer than the
+//     wait (SQLITE_BUSY), which is no failure: the operation is run again
+//     from its start while the in-use handler asks for it, or else reports
+//     49. A batch it meets inside is lost (a statement that found a lock
+//     there cannot be retried on its own); its begin and its commit are
+//     tried again as they stand.
 //  5. records() is kept in memory: counted once at open, moved by each
 //     committed add and delete, restored when a batch is rolled back.
 //  6. A run of reads (begin_read) is one deferred read transaction, begun by
@@ -59,12 +65,12 @@ void Engine::Impl::restore_counts() {
   for (auto& c : counts) *c.first = c.second;
 }
 
-void Engine::Impl::abandon_transaction() {
+void Engine::Impl::abandon_transaction(int code) {
   stop_cursors();
   if (db && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   if (batch) {
     batch = false;
-    batch_lost = true;
+    batch_lost = code;
     ++rollbacks;
     restore_counts();
   }
@@ -83,8 +89,8 @@ int Engine::Impl::attach(const std::string& path, std::string_view prefix, std::
     }
     sqlite3_extended_result_codes(opened, 1);
     // Another program reading the files (a backup, a query) holds its lock
-    // only briefly: wait for it rather than fail the write.
-    sqlite3_busy_timeout(opened, 5000);
+    // only briefly: wait for it before counting the file as in use.
+    sqlite3_busy_timeout(opened, lock_wait_ms);
     db = opened;
     *schema = "main";
     return SQLITE_OK;
@@ -131,7 +137,7 @@ Engine::Engine(std::string dir, std::string vfs) : impl_(std::make_unique<Impl>(
 
 Engine::~Engine() {
   if (impl_->db) {
-    impl_->abandon_transaction();
+    impl_->abandon_transaction(file_error::none);
     sqlite3_close_v2(impl_->db);
   }
 }
@@ -140,42 +146,62 @@ void Engine::on_disk_failure(std::function<void(int, const std::string&)> handle
   impl_->handler = std::move(handler);
 }
 
+void Engine::on_file_in_use(std::function<bool(const std::string& text)> handler) {
+  impl_->in_use_handler = std::move(handler);
+}
+
+void Engine::wait_for_locks(int milliseconds) {
+  impl_->lock_wait_ms = milliseconds;
+  if (impl_->db) sqlite3_busy_timeout(impl_->db, milliseconds);
+}
+
+void Engine::quick_check_up_to(std::int64_t bytes) { impl_->quick_check_limit = bytes; }
+
+// Begins (BEGIN IMMEDIATE) or commits (COMMIT) a batch, again for as long as
+// a file is in use and the in-use handler asks for it: SQLite leaves both as
+// they were when they find a lock, so they can be run again as they stand. A
+// failure rolls back what was begun; a disk failure or a damaged file goes
+// to the failure handler first.
+bool Engine::batch_step(bool commit) {
+  for (;;) {
+    const int rc = sqlite3_exec(impl_->db, commit ? "COMMIT" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return true;
+    const int code = failure_code(rc);
+    // Which of the files another program holds, SQLite does not tell.
+    const std::string text = std::string(file_error_text(code)) + " (" +
+                             (code == file_error::in_use ? "one of the data files" : sqlite3_errmsg(impl_->db)) + ")";
+    const bool as_it_stood = (sqlite3_get_autocommit(impl_->db) == 0) == commit;
+    if (code == file_error::in_use && as_it_stood && impl_->try_again(text)) continue;
+    impl_->abandon_transaction(code);
+    if (code != file_error::in_use) report_disk_failure(code, text);
+    return false;
+  }
+}
+
 bool Engine::begin_batch() {
   if (impl_->batch || !impl_->db) return false;
   // A batch inside a run of reads: the read transaction gives way to it, and
   // the reads after the batch take a new one.
   impl_->pause_read();
-  int rc = sqlite3_exec(impl_->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string text = std::string(file_error_text(failure_code(rc))) + " (" + sqlite3_errmsg(impl_->db) + ")";
-    impl_->abandon_transaction();
-    report_disk_failure(failure_code(rc), text);
-    return false;
-  }
+  if (!batch_step(false)) return false;
   impl_->batch = true;
-  impl_->batch_lost = false;
+  impl_->batch_lost = 0;
   impl_->save_counts();
   return true;
 }
 
 bool Engine::commit_batch() {
-  impl_->batch_lost = false;
+  impl_->batch_lost = 0;
   if (!impl_->batch) return false;
   impl_->stop_cursors();
-  int rc = sqlite3_exec(impl_->db, "COMMIT", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string text = std::string(file_error_text(failure_code(rc))) + " (" + sqlite3_errmsg(impl_->db) + ")";
-    impl_->abandon_transaction();
-    report_disk_failure(failure_code(rc), text);
-    return false;
-  }
+  if (!batch_step(true)) return false;
   impl_->batch = false;
   return true;
 }
 
 void Engine::rollback_batch() {
-  if (impl_->batch) impl_->abandon_transaction();
-  impl_->batch_lost = false;
+  if (impl_->batch) impl_->abandon_transaction(file_error::none);
+  impl_->batch_lost = 0;
 }
 
 bool Engine::in_batch() const { return impl_->batch; }

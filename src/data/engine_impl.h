@@ -37,10 +37,14 @@ struct Engine::Impl {
   std::string vfs;
   sqlite3* db = nullptr;
   std::function<void(int, const std::string&)> handler;
+  std::function<bool(const std::string&)> in_use_handler;
+  int lock_wait_ms = 5000;
+  std::int64_t quick_check_limit = 16 << 20;
   bool batch = false;
-  /// A batch that a failure rolled back: its remaining writes are refused
-  /// until the caller ends it, so that none of them commits on its own.
-  bool batch_lost = false;
+  /// A batch that a failure rolled back, by the failure's code (0 for none):
+  /// its remaining writes are refused with it until the caller ends the
+  /// batch, so that none of them commits on its own.
+  int batch_lost = 0;
   /// Batches rolled back so far, by the caller or by a failure. A record
   /// number given out inside a batch that was rolled back may be given out
   /// again, so whatever remembers one from inside a batch needs to know.
@@ -65,8 +69,12 @@ struct Engine::Impl {
   void pause_read();
   void save_counts();
   void restore_counts();
-  /// Ends whatever transaction is open, batch included.
-  void abandon_transaction();
+  /// Ends whatever transaction is open, batch included; a batch it ends is
+  /// lost with `code`.
+  void abandon_transaction(int code);
+  /// Whether to try again an operation that found a file in use (the
+  /// handler asks the user; without one, no).
+  bool try_again(const std::string& text) const { return in_use_handler && in_use_handler(text); }
 
   /// Opens the connection on the file at `path`, which becomes the main
   /// database, or when it is open already attaches the file under the schema

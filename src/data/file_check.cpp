@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -103,13 +105,53 @@ int check_schema(sqlite3* db, const std::string& schema, const Layout& layout, s
   return SQLITE_OK;
 }
 
+// Reads every page of the file attached as `q` (quoted) and checks each
+// b-tree's structure and the free list: SQLite's quick check. The first
+// finding of its report goes into the reason when it finds damage.
+int check_pages(sqlite3* db, const std::string& q, Refusal* refusal) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db, ("PRAGMA " + q + ".quick_check(1)").c_str(), -1, &s, nullptr);
+  Stmt owner(s);
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_step(s);
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_OK : rc;
+  const unsigned char* t = sqlite3_column_text(s, 0);
+  std::string report = t ? reinterpret_cast<const char*>(t) : "";
+  if (report == "ok") return SQLITE_OK;
+  // The report opens with "*** in database main ***" on a line of its own.
+  if (report.rfind("*** ", 0) == 0 && report.find('\n') != std::string::npos) report.erase(0, report.find('\n') + 1);
+  refuse(refusal, file_error::damaged, report.substr(0, report.find('\n')));
+  return SQLITE_OK;
+}
+
 }  // namespace
+
+bool check_directory(const std::string& dir, Refusal* refusal) {
+  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
+  const int e = errno;
+  std::string shown = dir;
+  if (char* full = ::realpath(dir.c_str(), nullptr)) {
+    shown = full;
+    std::free(full);
+  }
+  return refuse(refusal, file_error::access_denied, "the directory " + shown + " cannot be written: " + std::strerror(e));
+}
 
 bool check_header(const std::string& path, Refusal* refusal) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return refuse(refusal, file_error::file_not_found, "no such file");
-    return refuse(refusal, file_error::access_denied, std::strerror(errno));
+    const int e = errno;
+    // A link whose target is gone names a file that is not there, yet the
+    // name is taken: a new file cannot be made in its place.
+    if (e == ENOENT && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+      const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+      target.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+      return refuse(refusal, file_error::access_denied,
+                    "a symbolic link to " + target + ", which does not exist");
+    }
+    if (e == ENOENT) return refuse(refusal, file_error::file_not_found, "no such file");
+    return refuse(refusal, file_error::access_denied, std::strerror(e));
   }
   if (!S_ISREG(st.st_mode)) return refuse(refusal, file_error::not_our_file, "not a regular file");
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -144,7 +186,8 @@ bool check_header(const std::string& path, Refusal* refusal) {
   return true;
 }
 
-int check_attached(sqlite3* db, const std::string& schema, const Layout& layout, Refusal* refusal) {
+int check_attached(sqlite3* db, const std::string& schema, const Layout& layout, std::int64_t quick_check_limit,
+                   Refusal* refusal) {
   std::int64_t app = 0, version = 0;
   const std::string q = quoted(schema);
   int rc = query_int(db, "PRAGMA " + q + ".application_id", &app);
@@ -161,19 +204,23 @@ int check_attached(sqlite3* db, const std::string& schema, const Layout& layout,
     refuse(refusal, file_error::not_our_file, why);
     return SQLITE_OK;
   }
-  if (sqlite3_db_readonly(db, schema.c_str()) == 1) refuse(refusal, file_error::access_denied, "read-only");
-  return SQLITE_OK;
+  if (sqlite3_db_readonly(db, schema.c_str()) == 1) {
+    refuse(refusal, file_error::access_denied, "read-only");
+    return SQLITE_OK;
+  }
+  std::int64_t pages = 0, page_size = 0;
+  rc = query_int(db, "PRAGMA " + q + ".page_count", &pages);
+  if (rc == SQLITE_OK) rc = query_int(db, "PRAGMA " + q + ".page_size", &page_size);
+  if (rc != SQLITE_OK || pages * page_size > quick_check_limit) return rc;
+  return check_pages(db, q, refusal);
 }
 
 int open_failure_code(int rc) {
   switch (rc & 0xff) {
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return file_error::damaged;
     case SQLITE_PERM:
     case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
-    case SQLITE_BUSY:
     case SQLITE_LOCKED: return file_error::access_denied;
-    default: return file_error::disk_failure;
+    default: return failure_code(rc);
   }
 }

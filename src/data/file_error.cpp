@@ -11,6 +11,7 @@ std::string_view file_error_text(int code) {
     case file_error::not_our_file: return "NOT A QUORVESTA DATA FILE";
     case file_error::damaged: return "DATA FILE IS DAMAGED";
     case file_error::bad_position: return "POSITION NOT OF THIS FILE";
+    case file_error::in_use: return "FILE IN USE BY ANOTHER PROGRAM";
     case file_error::disk_full: return "DISK FULL";
     case file_error::disk_failure: return "DISK READ OR WRITE FAILED";
     default: return "FILE ERROR";

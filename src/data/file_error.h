@@ -14,6 +14,7 @@ constexpr int duplicate_key = 40;      ///< "CREATES DUPLICATE KEY"
 constexpr int not_our_file = 46;       ///< "NOT A QUORVESTA DATA FILE"
 constexpr int damaged = 47;            ///< "DATA FILE IS DAMAGED"
 constexpr int bad_position = 48;       ///< "POSITION NOT OF THIS FILE"
+constexpr int in_use = 49;             ///< "FILE IN USE BY ANOTHER PROGRAM"
 constexpr int disk_full = 90;          ///< "DISK FULL"
 constexpr int disk_failure = 91;       ///< "DISK READ OR WRITE FAILED"
 }  // namespace file_error

@@ -29,11 +29,23 @@ void KeyedFile::Impl::set_error(int code, const std::string& detail) {
   if (!detail.empty()) err_text += " (" + detail + ")";
 }
 
-void KeyedFile::Impl::disk_failure(int rc) {
+void KeyedFile::Impl::failed(int rc) {
   sqlite3* db = engine.db();
-  std::string detail = file_name() + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-  engine.impl_->abandon_transaction();
-  set_error(failure_code(rc), detail);
+  const int code = failure_code(rc);
+  // A file in use or damaged is told by its name; what SQLite says of it
+  // ("database is locked", "... malformed") adds nothing for the user.
+  std::string detail = file_name();
+  if (code != file_error::in_use && code != file_error::damaged) {
+    detail += ": " + std::string(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  }
+  const bool in_batch = engine.impl_->batch;
+  engine.impl_->abandon_transaction(code);
+  set_error(code, detail);
+  if (code == file_error::in_use) {
+    // A batch has just been lost with it: only its caller can run it again.
+    blocked = !in_batch;
+    return;
+  }
   engine.report_disk_failure(err, err_text);
 }
 
@@ -46,14 +58,14 @@ bool KeyedFile::Impl::not_open() {
 bool KeyedFile::Impl::read_begun() {
   int rc = engine.impl_->ensure_read();
   if (rc == SQLITE_OK) return true;
-  disk_failure(rc);
+  failed(rc);
   return false;
 }
 
 sqlite3_stmt* KeyedFile::Impl::statement(const StatementId& id) {
   int rc = SQLITE_OK;
   sqlite3_stmt* s = stmts.get(id, &rc);
-  if (!s) disk_failure(rc);
+  if (!s) failed(rc);
   return s;
 }
 
@@ -78,7 +90,7 @@ Found KeyedFile::Impl::seek(Where where, bool descending, std::int64_t offset, c
   int rc = sqlite3_step(s);
   if (rc == SQLITE_DONE) return Found::no;
   if (rc != SQLITE_ROW) {
-    disk_failure(rc);
+    failed(rc);
     return Found::failed;
   }
   bound = column_blob(s, 0);
@@ -97,7 +109,7 @@ Found KeyedFile::Impl::probe(Where where, const std::string& b) {
   int rc = sqlite3_step(s);
   if (rc == SQLITE_ROW) return Found::yes;
   if (rc == SQLITE_DONE) return Found::no;
-  disk_failure(rc);
+  failed(rc);
   return Found::failed;
 }
 
@@ -154,7 +166,7 @@ void KeyedFile::Impl::read_step(bool forward) {
   }
   InUse use(s);
   if (rc == SQLITE_DONE) set_error(file_error::not_available);
-  else disk_failure(rc);
+  else failed(rc);
 }
 
 void KeyedFile::Impl::skip(int n) {
@@ -253,7 +265,7 @@ void KeyedFile::Impl::land_on_row(sqlite3_stmt* s, int missing) {
     return;
   }
   if (rc != SQLITE_ROW) {
-    disk_failure(rc);
+    failed(rc);
     return;
   }
   read_fields(s, layout, buf);
@@ -331,20 +343,46 @@ void KeyedFile::set_at(KeyId key) {
   impl_->ok();
 }
 
-void KeyedFile::next() { impl_->read_step(true); }
-void KeyedFile::previous() { impl_->read_step(false); }
-void KeyedFile::skip(int n) { impl_->skip(n); }
-bool KeyedFile::eof() { return impl_->at_end(); }
-bool KeyedFile::bof() { return impl_->at_beginning(); }
+// Every operation that reaches SQLite may find a file in use; each leaves
+// the file as it found it when it does, so it can be run again whole.
+void KeyedFile::next() {
+  impl_->retrying([this] { impl_->read_step(true); });
+}
+void KeyedFile::previous() {
+  impl_->retrying([this] { impl_->read_step(false); });
+}
+void KeyedFile::skip(int n) {
+  impl_->retrying([this, n] { impl_->skip(n); });
+}
+bool KeyedFile::eof() {
+  bool at = true;
+  impl_->retrying([this, &at] { at = impl_->at_end(); });
+  return at;
+}
+bool KeyedFile::bof() {
+  bool at = true;
+  impl_->retrying([this, &at] { at = impl_->at_beginning(); });
+  return at;
+}
 
-void KeyedFile::get(KeyId key) { impl_->get_by_key(key); }
-void KeyedFile::get(RecordNumber n) { impl_->get_by_number(n); }
+void KeyedFile::get(KeyId key) {
+  impl_->retrying([this, key] { impl_->get_by_key(key); });
+}
+void KeyedFile::get(RecordNumber n) {
+  impl_->retrying([this, n] { impl_->get_by_number(n); });
+}
 RecordNumber KeyedFile::pointer() const { return impl_->ptr; }
 std::int64_t KeyedFile::records() const { return impl_->is_open ? impl_->count : 0; }
 
-void KeyedFile::add() { impl_->add(); }
-void KeyedFile::put() { impl_->put(); }
-void KeyedFile::erase() { impl_->erase(); }
+void KeyedFile::add() {
+  impl_->retrying([this] { impl_->add(); });
+}
+void KeyedFile::put() {
+  impl_->retrying([this] { impl_->put(); });
+}
+void KeyedFile::erase() {
+  impl_->retrying([this] { impl_->erase(); });
+}
 void KeyedFile::clear() { clear_fields(impl_->layout, impl_->buf); }
 
 int KeyedFile::error_code() const { return impl_->err; }

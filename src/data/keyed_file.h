@@ -14,11 +14,14 @@
 ///    returns, unless it runs inside a batch, whose writes commit together.
 ///  - Nothing a single operation does scans the file: positioning, reads,
 ///    skips of a page and the record count are O(log n) or better.
-///  - A disk failure inside an operation is never reported as a plain error:
-///    it goes to the engine's failure handler (the program's "Program Halt"),
-///    and nothing already committed is lost.
+///  - A disk failure inside an operation, or a file found damaged, is never
+///    reported as a plain error: it goes to the engine's failure handler (the
+///    program's "Program Halt"), and nothing already committed is lost.
+///  - A file that another program holds locked for longer than the wait is
+///    in use, not failed: the operation undoes what it had begun and is run
+///    again while the in-use handler asks for it, or else reports 49.
 ///  - A file that is not one of ours, or is damaged, is refused at open and
-///    never written.
+///    never written; so is every file of a directory that cannot be written.
 ///
 /// Lifetime: an `Engine` outlives every `KeyedFile` opened on it, and every
 /// `ReadSnapshot` and `WriteBatch` made on it. A file reaches its engine from
@@ -49,9 +52,23 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   /// Called with the error code and text when a disk read or write fails
-  /// inside an operation. The program's handler shows the halt box and ends
-  /// the program; when no handler is set the operation reports the error.
+  /// inside an operation (90, 91), or a file turns out damaged (47). The
+  /// program's handler shows the halt box and ends the program; when no
+  /// handler is set the operation reports the error.
   void on_disk_failure(std::function<void(int code, const std::string& text)> handler);
+  /// Called with the error text ("FILE IN USE BY ANOTHER PROGRAM (...)")
+  /// when an operation found a file locked by another program for longer
+  /// than the wait; true runs the operation again, false gives it up, and it
+  /// reports 49 having changed nothing. Without a handler it gives up.
+  void on_file_in_use(std::function<bool(const std::string& text)> handler);
+  /// How long an operation waits for another program's lock before it
+  /// counts the file as in use: 5 seconds unless set.
+  void wait_for_locks(int milliseconds);
+  /// Opening a file up to this size reads every page of it (SQLite's quick
+  /// check) to find damage at once; a larger one gets only the checks that
+  /// cost the same at any size, and damage is found where it is read. 16
+  /// MiB unless set (docs/data.md gives the figures).
+  void quick_check_up_to(std::int64_t bytes);
 
   /// Group writes to any of the attached files into one atomic, durable
   /// commit. Batches do not nest. Prefer the `WriteBatch` guard.
@@ -89,6 +106,7 @@ class Engine {
 
  private:
   friend class KeyedFile;
+  bool batch_step(bool commit);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
@@ -131,9 +149,11 @@ class WriteBatch {
 
   /// Commits every write of the batch as one. False, with nothing of the
   /// batch in the files, when the commit failed (the failure goes to the
-  /// engine's failure handler first, as for any write), when a failure had
-  /// rolled the batch back already (its later writes were refused, so none
-  /// of them committed on its own), or when the guard holds no batch.
+  /// engine's failure handler first, as for any write), when a file was in
+  /// use and the in-use handler gave up, when a failure or a file in use had
+  /// rolled the batch back already (its later writes were refused with that
+  /// error, so none of them committed on its own), or when the guard holds
+  /// no batch.
   bool commit() {
     if (!held_) return false;
     if (!engine_.commit_batch()) return false;
@@ -141,9 +161,10 @@ class WriteBatch {
     return true;
   }
   /// False when the engine refused to begin it: a batch is open already
-  /// (batches do not nest), no file is open, or beginning it met a disk
-  /// failure (reported as any other). The writes would then not be one
-  /// batch, so a caller that needs one must not go on.
+  /// (batches do not nest), no file is open, beginning it met a disk
+  /// failure (reported as any other), or a file was in use and the in-use
+  /// handler gave up. The writes would then not be one batch, so a caller
+  /// that needs one must not go on.
   bool held() const { return held_; }
 
  private:
@@ -173,7 +194,9 @@ class KeyedFile {
   std::string_view name() const;  ///< the file name, e.g. "QVMASTER.DAT"
 
   /// Open the file; error 2 when it does not exist, 46 or 47 when it is not
-  /// one of ours or is damaged.
+  /// one of ours or is damaged, 5 when it or its directory cannot be
+  /// written or it is a symbolic link to nothing, 49 when another program
+  /// holds it locked.
   void open();
   /// Create the file empty (atomically: it appears whole or not at all) and
   /// open it.

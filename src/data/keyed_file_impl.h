@@ -61,10 +61,23 @@ struct KeyedFile::Impl {
   }
   void set_error(int code, const std::string& detail = "");
   std::string file_name() const { return std::string(layout.file_name); }
-  /// A failed SQLite call inside an operation: roll back, record the error,
-  /// then let the program's handler halt (it may throw).
-  void disk_failure(int rc);
+  /// A failed SQLite call inside an operation: roll back and record the
+  /// error; then a disk failure or damage goes to the program's handler,
+  /// which may halt (throw), and a file in use outside a batch marks the
+  /// operation as one to run again (`blocked`).
+  void failed(int rc);
   bool not_open();
+  /// The operation running met a file in use and undid what it had begun.
+  bool blocked = false;
+  /// Runs an operation from its start, and again for as long as it met a
+  /// file in use and the engine's in-use handler asks for it.
+  template <class Op>
+  void retrying(Op op) {
+    do {
+      blocked = false;
+      op();
+    } while (blocked && engine.impl_->try_again(err_text));
+  }
 
   /// Before a read: the read transaction of a run of reads, if one is open
   /// (Engine::begin_read).

@@ -40,7 +40,9 @@ void KeyedFile::Impl::open() {
   // A file is attached outside any transaction.
   engine.impl_->pause_read();
   Refusal refusal;
-  if (!check_header(path(), &refusal)) return refuse(refusal.code, refusal.why);
+  if (!check_directory(directory(), &refusal) || !check_header(path(), &refusal)) {
+    return refuse(refusal.code, refusal.why);
+  }
   std::string msg;
   int rc = engine.impl_->attach(path(), layout.prefix, &schema, &msg);
   if (rc != SQLITE_OK) return refuse(open_failure_code(rc), msg);
@@ -50,7 +52,7 @@ void KeyedFile::Impl::open() {
     detach();
     refuse(open_failure_code(code), text);
   };
-  rc = check_attached(db, schema, layout, &refusal);
+  rc = check_attached(db, schema, layout, engine.impl_->quick_check_limit, &refusal);
   if (rc != SQLITE_OK) return fail(rc);
   if (refusal.code != 0) {
     detach();
@@ -78,6 +80,12 @@ void KeyedFile::Impl::open() {
 void KeyedFile::Impl::create() {
   if (is_open) {
     set_error(file_error::access_denied, file_name() + ": already open");
+    return;
+  }
+  // A directory that takes no file is no failure of the disk.
+  Refusal refusal;
+  if (!check_directory(directory(), &refusal)) {
+    set_error(refusal.code, file_name() + ": " + refusal.why);
     return;
   }
   const CreateOutcome made = create_file(path(), directory(), engine.impl_->vfs, layout);

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/keyed_file_fixture.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -193,6 +196,93 @@ TEST(KeyedFileOpen, DamagedFilesAreRefusedAndLeftAlone) {
     EXPECT_EQ(f.groups.error().substr(0, 20), "DATA FILE IS DAMAGED");
     EXPECT_EQ(slurp(path), bytes);
   }
+}
+
+// A page in the middle of the group table overwritten: found at open by
+// the quick check of a file within its limit, and else where it is read,
+// as damage of that file, never as a failure of the disk.
+TEST(KeyedFileOpen, ADamagedPageIsFoundAtOpenOrWhereItIsRead) {
+  TempDir dir;
+  {
+    Files f(dir.path());
+    ASSERT_NO_FATAL_FAILURE(f.open_all());
+    ASSERT_TRUE(f.engine.begin_batch());
+    for (int i = 0; i < 3000; ++i) add_group(f, "Group " + std::to_string(10000 + i));
+    ASSERT_TRUE(f.engine.commit_batch());
+  }
+  const std::string path = dir.file("QVGROUP.DAT");
+  const std::string page =
+      sql_text(path, "SELECT pageno FROM dbstat WHERE name = 'QVG' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 10");
+  ASSERT_FALSE(page.empty());
+  std::string bytes = slurp(path);
+  bytes.replace((std::stoul(page) - 1) * 4096, 4096, std::string(4096, '\x5a'));
+  spit(path, bytes);
+
+  for (bool checked : {true, false}) {
+    SCOPED_TRACE(checked ? "within the limit" : "beyond the limit");
+    Files f(dir.path());
+    if (!checked) f.engine.quick_check_up_to(0);
+    std::vector<std::string> halts;
+    f.engine.on_disk_failure([&](int code, const std::string& text) {
+      halts.push_back(std::to_string(code) + " " + text);
+    });
+    f.groups.open();
+    if (checked) {
+      EXPECT_EQ(f.groups.error_code(), file_error::damaged);
+      EXPECT_EQ(f.groups.error().substr(0, 35), "DATA FILE IS DAMAGED (QVGROUP.DAT: ") << f.groups.error();
+      EXPECT_NE(f.groups.error().find("Page " + page), std::string_view::npos) << f.groups.error();
+      EXPECT_TRUE(halts.empty());
+    } else {
+      ASSERT_EQ(f.groups.error_code(), 0) << f.groups.error();
+      f.groups.set(QVG::QVGRP);
+      for (int i = 0; i < 3000 && halts.empty(); ++i) f.groups.next();
+      EXPECT_EQ(halts, std::vector<std::string>{"47 DATA FILE IS DAMAGED (QVGROUP.DAT)"});
+    }
+  }
+  EXPECT_EQ(slurp(path), bytes);
+}
+
+TEST(KeyedFileOpen, ADanglingLinkIsRefusedAsSuch) {
+  TempDir dir;
+  const std::string target = dir.file("gone/QVGROUP.DAT");
+  std::filesystem::create_symlink(target, dir.file("QVGROUP.DAT"));
+  Files f(dir.path());
+  f.groups.open();
+  EXPECT_EQ(f.groups.error_code(), file_error::access_denied);
+  EXPECT_EQ(f.groups.error(),
+            "ACCESS DENIED (QVGROUP.DAT: a symbolic link to " + target + ", which does not exist)");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("QVGROUP.DAT")));
+  EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// Files that can be written in a directory that cannot (no write permission
+// for the user): every file is refused at open, naming the directory, and
+// none is created, whatever the files' own permissions.
+TEST(KeyedFileOpen, ADirectoryThatCannotBeWrittenIsRefused) {
+  TempDir dir;
+  {
+    Files f(dir.path());
+    f.groups.create();
+    ASSERT_EQ(f.groups.error_code(), 0) << f.groups.error();
+  }
+  ASSERT_EQ(::chmod(dir.file("QVGROUP.DAT").c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+  const std::string answer = as_unprivileged([&] {
+    Files f(dir.path());
+    std::string seen;
+    f.engine.on_disk_failure([&](int code, const std::string&) { seen += "halt " + std::to_string(code) + "; "; });
+    f.groups.open();
+    seen += std::string(f.groups.error()) + "; ";
+    f.trans.open();
+    if (f.trans.error_code() == file_error::file_not_found) f.trans.create();
+    seen += std::string(f.trans.error());
+    return seen;
+  });
+  ::chmod(dir.path().c_str(), 0700);
+  const std::string why = "the directory " + dir.path() + " cannot be written: ";
+  EXPECT_EQ(answer, "ACCESS DENIED (QVGROUP.DAT: " + why + "Permission denied); ACCESS DENIED (QVTRANS.DAT: " + why +
+                        "Permission denied)");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("QVTRANS.DAT")));
 }
 
 }  // namespace

@@ -28,11 +28,11 @@ void KeyedFile::Impl::bind_keys(sqlite3_stmt* s, int first, RecordNumber n, Keys
   }
 }
 
-// A write that must not touch the file: the engine's batch is lost, or a
-// test asked for this write to fail.
+// A write that must not touch the file: the engine's batch is lost (the
+// write reports what lost it), or a test asked for this write to fail.
 bool KeyedFile::Impl::write_refused() {
-  if (engine.impl_->batch_lost) {
-    set_error(file_error::disk_failure, file_name() + ": the batch was rolled back");
+  if (const int lost = engine.impl_->batch_lost) {
+    set_error(lost, file_name() + ": the batch was rolled back");
     return true;
   }
   int code = 0;
@@ -47,19 +47,19 @@ bool KeyedFile::Impl::step_write(sqlite3_stmt* s, bool* duplicate) {
   int rc = sqlite3_step(s);
   while (rc == SQLITE_ROW) rc = sqlite3_step(s);
   if (rc == SQLITE_DONE) return true;
-  if (!is_disk_failure(rc)) {
+  if (!is_failure(rc)) {
     *duplicate = true;
     return false;
   }
   sqlite3_reset(s);
-  disk_failure(rc);
+  failed(rc);
   return false;
 }
 
 bool KeyedFile::Impl::exec(const char* sql) {
   int rc = sqlite3_exec(engine.db(), sql, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) return true;
-  disk_failure(rc);
+  failed(rc);
   return false;
 }
 
@@ -156,14 +156,14 @@ void KeyedFile::Impl::erase() {
     return;
   }
   if (rc != SQLITE_ROW) {
-    disk_failure(rc);
+    failed(rc);
     return;
   }
   std::string deleted = column_blob(s, 0);
   rc = sqlite3_step(s);
   if (rc != SQLITE_DONE) {
     sqlite3_reset(s);
-    disk_failure(rc);
+    failed(rc);
     return;
   }
   --count;

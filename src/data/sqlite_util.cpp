@@ -33,7 +33,7 @@ std::string file_uri(const std::string& path, const std::string& vfs) {
   return uri;
 }
 
-bool is_disk_failure(int rc) {
+bool is_failure(int rc) {
   switch (rc & 0xff) {
     case SQLITE_OK:
     case SQLITE_ROW:
@@ -46,8 +46,18 @@ bool is_disk_failure(int rc) {
   }
 }
 
+// SQLITE_LOCKED is not one: it is a conflict inside this program's own
+// connection, which no other program lets go of.
+bool is_busy(int rc) { return (rc & 0xff) == SQLITE_BUSY; }
+
 int failure_code(int rc) {
-  return (rc & 0xff) == SQLITE_FULL ? file_error::disk_full : file_error::disk_failure;
+  if (is_busy(rc)) return file_error::in_use;
+  switch (rc & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return file_error::damaged;
+    case SQLITE_FULL: return file_error::disk_full;
+    default: return file_error::disk_failure;
+  }
 }
 
 int query_int(sqlite3* db, const std::string& sql, std::int64_t* out) {

@@ -1,8 +1,8 @@
 #pragma once
 /// Small helpers over the SQLite C API that the keyed-file engine shares: a
 /// statement that finalizes itself, a guard that resets one after use,
-/// identifier quoting, the file: URI of a path, which result codes are disk
-/// failures, and syncing a path to disk.
+/// identifier quoting, the file: URI of a path, what a result code that is a
+/// failure means, and syncing a path to disk.
 
 #include <sqlite3.h>
 
@@ -53,11 +53,17 @@ std::string quoted(std::string_view id);
 /// directory name can be read as a URI parameter.
 std::string file_uri(const std::string& path, const std::string& vfs);
 
-/// Whether a result code is a failure of the disk (or of SQLite itself)
-/// rather than an answer: a unique-key refusal is not one.
-bool is_disk_failure(int rc);
+/// Whether a result code is a failure (of the disk, of SQLite itself, a lock
+/// another program holds, a damaged file) rather than an answer: a
+/// unique-key refusal is not one.
+bool is_failure(int rc);
 
-/// The file error of a disk failure: 90 for a full disk, else 91.
+/// Whether a result code says that another program held a lock on the file
+/// for longer than the wait: the file is in use, nothing failed.
+bool is_busy(int rc);
+
+/// The file error of a failure: 49 for a file another program holds locked,
+/// 47 for a damaged one, 90 for a full disk, else 91.
 int failure_code(int rc);
 
 /// One value of a PRAGMA or query with no parameters (left alone when it

@@ -33,12 +33,22 @@ int number_of(const FormSpec& spec, FormField::Role role) {
   return 0;
 }
 
+// The number of the last data field the cursor stops in (0 for none).
+int last_entry_of(const FormSpec& spec) {
+  for (std::size_t i = spec.fields.size(); i > 0; --i) {
+    const FormField& f = spec.fields[i - 1];
+    if (f.role == FormField::Role::data && f.field.kind != FieldKind::pass_through) return static_cast<int>(i);
+  }
+  return 0;
+}
+
 class FormRun {
  public:
   FormRun(Context& ctx, const FormSpec& spec)
       : ctx_(ctx), spec_(spec), file_(*spec.file), window_(ctx.screen, window_spec(spec)),
         write_field_(number_of(spec, FormField::Role::write)),
-        pause_field_(number_of(spec, FormField::Role::delete_pause)) {}
+        pause_field_(number_of(spec, FormField::Role::delete_pause)),
+        last_entry_(last_entry_of(spec)) {}
 
   void run();
 
@@ -48,6 +58,7 @@ class FormRun {
   Flow duplicate_check(int field, KeyId key);
   Flow lookup(int field, const Lookup& lookup);
   Flow write();
+  Flow given_up(int field);
   void show_message();
   void set_message();
 
@@ -55,7 +66,7 @@ class FormRun {
   const FormSpec& spec_;
   KeyedFile& file_;
   Window window_;
-  const int write_field_, pause_field_;
+  const int write_field_, pause_field_, last_entry_;
   RecordNumber remembered_ = 0;
   /// Where the table had the file when an add began: the duplicate check's
   /// read by key moves it, and a cancelled add puts it back.
@@ -136,18 +147,22 @@ Flow FormRun::data_field(int field, const FormField& f) {
 
 Flow FormRun::duplicate_check(int field, KeyId key) {
   file_.get(key);
-  if (file_.error_code() == 0 && file_.pointer() != remembered_) {
-    file_.clear();
-    // When adding there is no record to read back: the buffer stays clear.
-    if (remembered_ != 0) file_.get(remembered_);
-    window_.take_all();
+  if (file_.error_code() == file_error::in_use) return given_up(field);
+  const bool duplicate = file_.error_code() == 0 && file_.pointer() != remembered_;
+  // When adding there is no record to read back: after a duplicate the
+  // buffer stays clear.
+  if (duplicate) file_.clear();
+  if (remembered_ != 0) {
+    file_.get(remembered_);
+    if (file_.error_code() == file_error::in_use) return given_up(field);
+  }
+  window_.take_all();
+  if (duplicate) {
     ctx_.MESSAGE = "DUPLICATE NOT ALLOWED";
     window_.select(field);
     ctx_.screen.beep();
     return Flow::restart;
   }
-  if (remembered_ != 0) file_.get(remembered_);
-  window_.take_all();
   return Flow::next;
 }
 
@@ -179,9 +194,23 @@ Flow FormRun::write() {
     case action::remove: file_.erase(); break;
     default: written = false; break;
   }
+  if (written && file_.error_code() == file_error::in_use) {
+    return given_up(ctx_.ACTION == action::remove ? pause_field_ : last_entry_);
+  }
   if (written && file_.error_code() != 0) ctx_.screen.stop(file_.error());
   ctx_.ACTION = action::none;
   return Flow::leave;
+}
+
+// The user gave up waiting for a file that another program holds (the "File
+// In Use" box): nothing was read or written, and the form stays as it is,
+// back on `field`, saying why, so that the write can be tried again later or
+// the form left as always.
+Flow FormRun::given_up(int field) {
+  window_.take_all();
+  ctx_.MESSAGE = file_error_text(file_error::in_use);
+  window_.select(field);
+  return Flow::restart;
 }
 
 }  // namespace

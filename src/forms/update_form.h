@@ -19,6 +19,11 @@
 ///    which the duplicate check's read by key moved.
 ///  - A failed write shows the stop box with the error; Esc ends the
 ///    program, Enter goes on as if the write had been done.
+///  - A file that another program holds, given up at the "File In Use" box,
+///    writes nothing and leaves the form as it was, every typed value kept:
+///    the message line says "FILE IN USE BY ANOTHER PROGRAM" and editing
+///    goes back to the last data field (the delete pause when deleting), or
+///    to the key field when the duplicate check could not read.
 
 #include <functional>
 #include <optional>

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "forms/updgrps.h"
 #include "base/keys.h"
 #include "base/program_end.h"
+#include "support/lock_probe.h"
 #include "support/screen_checks.h"
 #include "support/test_context.h"
 
@@ -252,6 +255,99 @@ TEST_F(GroupFormTest, AFailedWriteStopsAndEnterGoesOn) {
   EXPECT_EQ(ctx.ACTION, action::none);
   EXPECT_EQ(stored("CABLE"), "missing");
   EXPECT_EQ(ctx.QVGROUP.records(), 3);
+}
+
+// A file that another program holds, met by the form's reads and its write:
+// the "File In Use" box tries again or gives up, and a form given up stays as
+// it was.
+class GroupFormInUseTest : public GroupFormTest {
+ protected:
+  void SetUp() override {
+    GroupFormTest::SetUp();
+    // As the program answers a file in use.
+    t.engine.wait_for_locks(10);
+    t.engine.on_file_in_use([this](const std::string& text) { return ctx.screen.file_in_use(text); });
+  }
+
+  ScriptStep hold() {
+    return [this] { other.emplace(t.dir.file("QVGROUP.DAT"), HeldLock::exclusive); };
+  }
+  ScriptStep box_shown() {
+    return [this] {
+      EXPECT_TRUE(screen_shows(" File In Use "));
+      EXPECT_TRUE(screen_shows("'FILE IN USE BY ANOTHER PROGRAM (QVGROUP.DAT)'"));
+      EXPECT_TRUE(screen_shows("Press Enter to try again, Esc to give up"));
+      EXPECT_FALSE(screen_shows("Program Stop"));
+    };
+  }
+  /// After a give-up: the form as it was, with the reason on its message
+  /// line and the cursor in the field at row `row` (0: at the delete pause,
+  /// which shows none); then the other program lets go.
+  ScriptStep kept(const std::string& desc, int row) {
+    return [this, desc, row] {
+      EXPECT_FALSE(screen_shows(" File In Use "));
+      EXPECT_EQ(message(), "FILE IN USE BY ANOTHER PROGRAM");
+      EXPECT_EQ(desc_field(), desc + std::string(20 - desc.size(), ' '));
+      EXPECT_EQ(ctx.screen.cursor().visible, row != 0);
+      if (row != 0) {
+        EXPECT_EQ(ctx.screen.cursor().row, row);
+      }
+      other.reset();
+    };
+  }
+
+  std::optional<HeldLock> other;
+};
+
+TEST_F(GroupFormInUseTest, AWriteHeldOffIsTriedAgainUntilItGoesThrough) {
+  t.keys.type("CABLE");
+  t.keys.add({key::Enter, 'M', hold(), key::Enter, box_shown(), key::Enter, box_shown(),
+              [this] { other.reset(); }, key::Enter});
+  run(action::add);
+  EXPECT_EQ(ctx.ACTION, action::none);
+  EXPECT_EQ(stored("CABLE"), "M");
+  EXPECT_EQ(t.display.beeps, 0);
+}
+
+TEST_F(GroupFormInUseTest, AWriteGivenUpKeepsTheFormAsItWas) {
+  struct Case {
+    const char* then;
+    std::vector<ScriptStep> keys;
+    bool written;
+  };
+  const Case cases[] = {
+      {"Enter writes it", {key::Enter}, true},
+      {"Ctrl+Enter writes it", {key::CtrlEnter}, true},
+      {"Ctrl+Esc leaves it unwritten", {key::CtrlEsc}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.then);
+    t.keys.type("CABLE");
+    t.keys.add({key::Enter, 'M', hold(), key::Enter, box_shown(), key::Esc, kept("CABLE", 11)});
+    for (const ScriptStep& k : c.keys) t.keys.add(k);
+    run(action::add);
+    EXPECT_EQ(ctx.ACTION, c.written ? action::none : action::add);
+    EXPECT_EQ(stored("CABLE"), c.written ? "M" : "missing");
+    if (c.written) {
+      ctx.QVGROUP.erase();
+      ASSERT_EQ(ctx.QVGROUP.error_code(), 0);
+    }
+  }
+}
+
+TEST_F(GroupFormInUseTest, ADeleteGivenUpGoesBackToItsPause) {
+  t.keys.add({hold(), key::Enter, box_shown(), key::Esc, kept("NUTS", 0), key::Enter});
+  run(action::remove, "NUTS");
+  EXPECT_EQ(ctx.ACTION, action::none);
+  EXPECT_EQ(stored("NUTS"), "missing");
+}
+
+TEST_F(GroupFormInUseTest, ADuplicateCheckGivenUpStaysOnTheKeyField) {
+  t.keys.type("CABLE");
+  t.keys.add({hold(), key::Enter, box_shown(), key::Esc, kept("CABLE", 10), key::Enter, 'M', key::Enter});
+  run(action::add);
+  EXPECT_EQ(ctx.ACTION, action::none);
+  EXPECT_EQ(stored("CABLE"), "M");
 }
 
 // The look-up trigger, on a form of its own: a cost item's group picked

@@ -65,9 +65,12 @@ Environment:
 Exit status:
   0  quit from the main menu or from the "Program Stop" box
   1  the terminal could not be set up, or it was closed
-  2  a data file was refused (not Quorvesta's, or damaged), the data files
-     are in use by another copy of the program, or a wrong command line
-  3  a disk failure ended the program (the "Program Halt" box)
+  2  a data file was refused (not Quorvesta's, damaged, held by another
+     program, a link to nothing, or in a directory that cannot be written),
+     the data files are in use by another copy of the program, or a wrong
+     command line
+  3  a disk failure, or a data file found damaged, ended the program (the
+     "Program Halt" box)
   4  a printer fault was answered with Abort
 On SIGTERM, SIGHUP, SIGINT, SIGUSR1 or any signal that ends a program it gives
 the terminal back and ends by that signal; SIGPIPE and SIGXFSZ are ignored.

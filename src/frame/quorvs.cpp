@@ -4,8 +4,9 @@
 namespace {
 
 // Opens the file, creating it empty when it does not exist. A file that is
-// there but cannot be used (not one of ours, damaged, not readable) ends the
-// program with a message that names it: it is never written over.
+// there but cannot be used (not one of ours, damaged, not readable, in a
+// directory that cannot be written) ends the program with a message that
+// names it: it is never written over.
 void open_or_create(KeyedFile& file) {
   file.open();
   if (file.error_code() == file_error::file_not_found) file.create();
@@ -18,9 +19,12 @@ void open_or_create(KeyedFile& file) {
 
 void QUORVS(Context& ctx) {
   Screen& screen = ctx.screen;
-  // From here on a disk that fails inside a file operation ends the program
-  // through the "Program Halt" box.
+  // From here on a disk that fails inside a file operation, or a file found
+  // damaged, ends the program through the "Program Halt" box; a file that
+  // another program holds puts up the "File In Use" box, which tries again
+  // or gives the operation up.
   ctx.engine.on_disk_failure([&screen](int code, const std::string& text) { screen.halt(code, text); });
+  ctx.engine.on_file_in_use([&screen](const std::string& text) { return screen.file_in_use(text); });
   screen.set_forced_colour(on(light_grey, black));
   screen.blank({1, 1, kScreenRows, kScreenCols});
   screen.drop_forced_colour();

@@ -123,10 +123,11 @@ PrintStream::PrintStream(Context& ctx) : ctx_(ctx) {
 template <class Op>
 bool PrintStream::attempt(Op op) {
   std::string error;
+  // No file stays locked while the printer takes its time (a slow device, a
+  // pipe nobody reads) or the prompt waits for a key; the report's next read
+  // takes its read transaction again.
+  ctx_.engine.pause_read();
   while (!op(&error)) {
-    // No file stays locked while the prompt waits for a key; the report's
-    // next read takes its read transaction again.
-    ctx_.engine.pause_read();
     if (printer_fault(ctx_, error) == FaultAnswer::ignore) return false;
     error.clear();
   }

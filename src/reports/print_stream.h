@@ -13,8 +13,9 @@
 ///    the printer could not be reached at all, the rest of the run has
 ///    nowhere to go and is dropped with it;
 ///  - Abort: the program ends (throws ProgramEnd with status 4).
-/// The data files are not left locked while the prompt waits: a run's read
-/// transaction is let go first (`Engine::pause_read`).
+/// The data files are not left locked while the printer or the prompt
+/// waits: a run's read transaction is let go before every block goes out
+/// (`Engine::pause_read`), a few hundred times in a run of a million lines.
 
 #include <string>
 #include <string_view>

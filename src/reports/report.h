@@ -21,7 +21,8 @@
 /// feeds alone: before the footer, one CR and as many LFs as the body has
 /// lines left bring every footer to the same place on the page. The run's
 /// reads are one read transaction (`ReadSnapshot`) from the start until
-/// `close`; it is let go while the printer-fault prompt waits for a key.
+/// `close`; it is let go while a block goes to the printer and while the
+/// printer-fault prompt waits for a key.
 ///
 /// `Total`: a total that holds the precision it prints with; `unit_cost`: a
 /// division held the same way, 0 for a zero divisor.

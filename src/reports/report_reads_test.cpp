@@ -1,5 +1,5 @@
 // A report run reads its file in one read transaction, and lets go of it
-// whenever it waits for a key or ends, however it ends.
+// whenever it waits for a key or for the printer, or ends, however it ends.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -47,6 +47,26 @@ TEST(ReportReads, ThePrinterFaultPromptWaitsWithNoFileLocked) {
   EXPECT_EQ(t.printer.out, clean.printer.out);  // the run went on from where it was
   EXPECT_FALSE(t.engine.in_read());
   EXPECT_EQ(lock_exclusively(path), SQLITE_OK);
+}
+
+// A printer that blocks (a slow device, a pipe nobody reads) keeps the
+// program in its write: no file stays locked meanwhile, and the run reads on
+// from where it was.
+TEST(ReportReads, ABlockGoesToThePrinterWithNoFileLocked) {
+  TestContext clean;
+  ASSERT_NO_FATAL_FAILURE(add_groups(clean, kGroups));
+  GRPLIST(clean.ctx);
+  ASSERT_GT(clean.printer.writes, 1);
+
+  TestContext t;
+  ASSERT_NO_FATAL_FAILURE(add_groups(t, kGroups));
+  const std::string path = t.dir.file("QVGROUP.DAT");
+  int locked = 0;
+  t.printer.while_writing = [&] { locked += lock_exclusively(path) != SQLITE_OK; };
+  GRPLIST(t.ctx);
+  EXPECT_EQ(t.printer.writes, clean.printer.writes);
+  EXPECT_EQ(locked, 0);
+  EXPECT_EQ(t.printer.out, clean.printer.out);
 }
 
 TEST(ReportReads, AnAbortAtThePromptEndsTheRunsReads) {

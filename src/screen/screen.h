@@ -84,6 +84,11 @@ class Screen {
   /// end the program (throws ProgramEnd with status 0); Enter or Ctrl+Enter
   /// return; other keys beep.
   void stop(std::string_view message);
+  /// The "File In Use" box, for a data file that another program holds: the
+  /// message in apostrophes (as in the stop box) and "Press Enter to try
+  /// again, Esc to give up". Enter or Ctrl+Enter return true (try again),
+  /// Esc or Ctrl+Esc false (give up); other keys beep.
+  bool file_in_use(std::string_view message);
   /// The "Program Halt" box for a disk failure: shows the error code and text
   /// and waits for a key, then ends the program (throws ProgramEnd with a
   /// non-zero status).

@@ -1,6 +1,7 @@
 // The boxes the screen puts up over everything, whatever window is open: the
-// stop box and the "Program Halt" box. Each keeps what it covers and the
-// cursor and gives them back when it closes; neither touches the last key.
+// stop box, the "File In Use" box and the "Program Halt" box. Each keeps what
+// it covers and the cursor and gives them back when it closes; none touches
+// the last key.
 
 #include <algorithm>
 #include <string>
@@ -61,18 +62,19 @@ class ScreenBox {
   SavedArea saved_;
 };
 
+// The message line of a box that asks: the message in apostrophes, or "NO
+// REASON GIVEN" without them when it is empty.
+std::string message_line(std::string_view message) {
+  std::string_view shown = trim_right(message);
+  if (shown.empty()) return "NO REASON GIVEN";
+  if (shown.size() > kMessageMax) shown = shown.substr(0, kMessageMax);
+  return "'" + std::string(shown) + "'";
+}
+
 }  // namespace
 
 void Screen::stop(std::string_view message) {
-  std::string_view shown = trim_right(message);
-  std::string line;
-  if (shown.empty()) {
-    line = "NO REASON GIVEN";
-  } else {
-    if (shown.size() > kMessageMax) shown = shown.substr(0, kMessageMax);
-    line = "'" + std::string(shown) + "'";
-  }
-  ScreenBox box(*this, "Program Stop", {line, "Press Esc to quit program, Enter to continue"});
+  ScreenBox box(*this, "Program Stop", {message_line(message), "Press Esc to quit program, Enter to continue"});
   for (;;) {
     flush();
     const int code = keyboard_.read_key();
@@ -81,6 +83,25 @@ void Screen::stop(std::string_view message) {
     // A second Ctrl+Break while the box is up asks for what is already shown.
     if (code != key::CtrlBreak) beep();
   }
+}
+
+bool Screen::file_in_use(std::string_view message) {
+  bool again = false;
+  {
+    ScreenBox box(*this, "File In Use", {message_line(message), "Press Enter to try again, Esc to give up"});
+    for (;;) {
+      flush();
+      const int code = keyboard_.read_key();
+      if (code == key::Enter || code == key::CtrlEnter || code == key::Esc || code == key::CtrlEsc) {
+        again = code == key::Enter || code == key::CtrlEnter;
+        break;
+      }
+      if (code != key::CtrlBreak) beep();
+    }
+  }
+  // The box goes at once: trying again may wait as long again for the lock.
+  flush();
+  return again;
 }
 
 void Screen::halt(int code, std::string_view text) {

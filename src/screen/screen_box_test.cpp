@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "base/keys.h"
 #include "support/headless.h"
@@ -37,6 +39,39 @@ TEST(ScreenBox, StopBoxIsACentredDoubleLineBox) {
             key::Enter});
   screen.stop("DISK FULL");
   EXPECT_TRUE(seen);
+}
+
+// The "File In Use" box asks: Enter or Ctrl+Enter try again, Esc or
+// Ctrl+Esc give up, other keys beep and it goes on asking; it gives back
+// what it covered, on the display too.
+TEST(ScreenBox, FileInUseBoxTriesAgainOrGivesUp) {
+  struct Case {
+    std::vector<int> keys;
+    bool again;
+    int beeps;
+  };
+  const Case cases[] = {
+      {{key::Enter}, true, 0},  {{key::CtrlEnter}, true, 0}, {{key::Esc}, false, 0},
+      {{key::CtrlEsc}, false, 0}, {{'x', key::Down, key::Enter}, true, 2},
+  };
+  for (const Case& c : cases) {
+    ScriptedKeyboard keys;
+    HeadlessDisplay display;
+    Screen screen{keys, display};
+    screen.write(12, 1, std::string(80, 'q'));
+    keys.add(std::function<void()>([&] {
+      EXPECT_EQ(screen.text(10, 14, 54),
+                "\xC9" + std::string(19, '\xCD') + " File In Use " + std::string(20, '\xCD') + "\xBB");
+      EXPECT_NE(screen.text(12, 1, 80).find("'FILE IN USE BY ANOTHER PROGRAM (QVGROUP.DAT)'"), std::string::npos);
+      EXPECT_NE(screen.text(14, 1, 80).find("Press Enter to try again, Esc to give up"), std::string::npos);
+    }));
+    for (int k : c.keys) keys.add(k);
+    keys.run([&] { EXPECT_EQ(screen.file_in_use("FILE IN USE BY ANOTHER PROGRAM (QVGROUP.DAT)"), c.again); });
+    EXPECT_EQ(display.beeps, c.beeps);
+    EXPECT_EQ(screen.text(12, 1, 80), std::string(80, 'q'));
+    // Already on the display: what follows may wait a while for the lock.
+    EXPECT_EQ(display.last.at(12, 40).ch, 'q');
+  }
 }
 
 }  // namespace

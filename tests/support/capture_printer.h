@@ -3,6 +3,7 @@
 /// `visible`, which shows a printed stream with its control bytes as marks so
 /// that a failing comparison diffs line by line.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@ class CapturePrinter : public Printer {
     return true;
   }
   bool write(std::string_view bytes, std::string* error) override {
+    if (while_writing) while_writing();
     if (fail_writes > 0) {
       --fail_writes;
       *error = "PRINTER NOT READY";
@@ -40,6 +42,8 @@ class CapturePrinter : public Printer {
   }
 
   std::string out;  ///< everything written, in order
+  /// Runs inside every write, where a slow printer keeps the program waiting.
+  std::function<void()> while_writing;
   int runs = 0;
   int writes = 0;
   int fail_begin = 0;   ///< the next n begin() calls fail
