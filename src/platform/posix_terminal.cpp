@@ -137,28 +137,28 @@ extern "C" void on_crash_signal(int sig, siginfo_t* info, void*) {
   if (info == nullptr || info->si_code <= 0) raise(sig);
 }
 
-void install(int sig, void (*handler)(int)) {
+// `block_all`: every other signal waits while the handler runs.
+void install(int sig, void (*handler)(int), bool block_all = false) {
   struct sigaction sa {};
   sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
+  if (block_all) {
+    sigfillset(&sa.sa_mask);
+  } else {
+    sigemptyset(&sa.sa_mask);
+  }
   sa.sa_flags = SA_RESTART;
   if (sigaction(sig, &sa, &g_restore.old[sig]) == 0) g_restore.installed[sig] = true;
 }
 
 // For a signal still at its default: one ignored when the program started
 // (under nohup) stays ignored, and one that a sanitizer or profiler has taken
-// stays theirs.
+// stays theirs. One ending at a time: a second signal waits until the first
+// has given the terminal back, and then finds nothing left to do but end.
 void install_over_default(int sig, void (*handler)(int)) {
   struct sigaction current {};
   if (sigaction(sig, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL)
     return;
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  // One ending at a time: a second signal waits until the first has given
-  // the terminal back, and then finds nothing left to do but end.
-  sigfillset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  if (sigaction(sig, &sa, &g_restore.old[sig]) == 0) g_restore.installed[sig] = true;
+  install(sig, handler, true);
 }
 
 void install_crash(int sig) {
