@@ -116,6 +116,20 @@ e2e_add_first_group() {
   e2e_wait_gone "GROUPS"
 }
 
+# From the main menu: "Group Listing", then "Item Costs", then Quit; the
+# program must end with status 0.
+e2e_print_two_reports() {
+  e2e_keys r Enter
+  e2e_wait "REPORTS"
+  e2e_keys End Up Enter
+  e2e_keys Home Enter
+  e2e_keys End Enter
+  e2e_wait_gone " Cost Item Listing "
+  e2e_keys End Enter
+  e2e_wait_exit
+  [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS"
+}
+
 # In a form: the field emptied, `$1` typed into it, and Enter.
 e2e_retype() {
   e2e_keys C-Home

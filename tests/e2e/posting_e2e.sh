@@ -20,10 +20,7 @@ quit() {
   e2e_keys End Enter
   e2e_wait_exit
   [ "$E2E_STATUS" = 0 ] || e2e_fail "$step: exit status $E2E_STATUS"
-  e2e_tmux kill-server
-  while e2e_tmux has-session 2>/dev/null; do sleep 0.1; done
-  sleep 0.2
-  : > "$E2E_STATUS_FILE"
+  e2e_next_run
 }
 post() {
   e2e_keys Enter
