@@ -26,20 +26,19 @@
 // 16-bit key), so the two transaction reports run over min(n, 65,536).
 
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/text.h"
+#include "bench_runs.h"
 #include "frame/context.h"
 #include "platform/file_printer.h"
 #include "reports/reports.h"
@@ -48,7 +47,7 @@
 
 namespace {
 
-using Wall = std::chrono::steady_clock;
+using bench::Wall;
 constexpr long kMaxTransactions = 65536;
 constexpr int kGroupsOfItems = 100;
 constexpr int kRuns = 5;
@@ -68,26 +67,6 @@ std::vector<long> adding_order(long n, bool random) {
   return order;
 }
 
-template <class Fill>
-bool build(Engine& engine, KeyedFile& file, long n, bool random, Fill fill) {
-  file.create();
-  if (file.error_code() != 0) {
-    std::fprintf(stderr, "create %s: %s\n", std::string(file.name()).c_str(), std::string(file.error()).c_str());
-    return false;
-  }
-  engine.begin_batch();
-  for (long k : adding_order(n, random)) {
-    file.clear();
-    fill(k);
-    file.add();
-    if (file.error_code() != 0) {
-      std::fprintf(stderr, "add: %s\n", std::string(file.error()).c_str());
-      return false;
-    }
-  }
-  return engine.commit_batch();
-}
-
 // Record k is the kth in the order of each file's first key.
 bool build_files(const std::string& dir, long n, bool random) {
   Engine engine(dir);
@@ -97,7 +76,11 @@ bool build_files(const std::string& dir, long n, bool random) {
   DataFile<QVM> items(engine, m);
   DataFile<QVT> transactions(engine, t);
   DataFile<QVG> groups(engine, g);
-  return build(engine, items, n, random,
+  const std::vector<long> order = adding_order(n, random);
+  const auto kth = [&](long i) { return order[static_cast<std::size_t>(i)]; };
+  const std::vector<long> journal_order = adding_order(std::min(n, kMaxTransactions), random);
+  const auto jth = [&](long i) { return journal_order[static_cast<std::size_t>(i)]; };
+  return bench::build(engine, items, n,
                [&](long k) {
                  m.NUM = numbered("N%06ld", k);
                  m.DESC = numbered("Cost item %ld", k);
@@ -108,8 +91,8 @@ bool build_files(const std::string& dir, long n, bool random) {
                  m.PDAMT = (k % 1000) * 1.25;
                  m.TDQTY = static_cast<double>(k % 89);
                  m.TDAMT = (k % 777) * 3.5;
-               }) &&
-         build(engine, transactions, std::min(n, kMaxTransactions), random,
+               }, kth) &&
+         bench::build(engine, transactions, std::min(n, kMaxTransactions),
                [&](long k) {
                  t.NTRY = static_cast<std::int16_t>(k - 32768);
                  t.DAT = 82000 + static_cast<Date>(k % 500);
@@ -119,11 +102,11 @@ bool build_files(const std::string& dir, long n, bool random) {
                  t.UNIT = "EA";
                  t.QTY = static_cast<double>(k % 13);
                  t.AMT = (k % 1000) * 0.75;
-               }) &&
-         build(engine, groups, n, random, [&](long k) {
+               }, jth) &&
+         bench::build(engine, groups, n, [&](long k) {
            g.DESC = numbered("Group %08ld", k);
            g.UNIT = "EA";
-         });
+         }, kth);
 }
 
 // What a child timed, in seconds (negative when its work failed), and its
@@ -134,31 +117,18 @@ struct Run {
   long peak_kb = 0;
 };
 
-// Runs `work` in a child process, which hands back the Run it timed.
-template <class Work>
-Run in_child(Work work) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) std::exit(1);
-  std::fflush(stdout);
-  pid_t child = fork();
-  if (child == 0) {
-    close(pipe_fds[0]);
-    const Run run = work();
-    const bool sent = write(pipe_fds[1], &run, sizeof run) == static_cast<ssize_t>(sizeof run);
-    _exit(sent && run.seconds >= 0 ? 0 : 1);
-  }
-  close(pipe_fds[1]);
+// Runs `work` in a child process, which times itself.
+Run in_child(const std::function<Run()>& work) {
   Run run;
-  const bool got = read(pipe_fds[0], &run, sizeof run) == static_cast<ssize_t>(sizeof run);
-  close(pipe_fds[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "a run failed\n");
-    std::exit(1);
-  }
-  run.peak_kb = usage.ru_maxrss;
+  const std::vector<double> figures = bench::figures_of_child(
+      2,
+      [&] {
+        const Run timed = work();
+        return timed.seconds < 0 ? std::vector<double>() : std::vector<double>{timed.seconds, timed.flush_seconds};
+      },
+      &run.peak_kb);
+  run.seconds = figures[0];
+  run.flush_seconds = figures[1];
   return run;
 }
 
@@ -259,14 +229,9 @@ Run run_floor(const std::string& path, const std::string& sql, const std::string
   });
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 double spread(const std::vector<double>& v) {
   const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-  return (*hi - *lo) / median(v);
+  return (*hi - *lo) / bench::median(v);
 }
 
 struct Subject {
@@ -338,10 +303,10 @@ int main(int argc, char** argv) {
           floor_peak = std::max(floor_peak, f.peak_kb);
         }
         const long records = std::string(s.file) == "QVTRANS.DAT" ? std::min(n, kMaxTransactions) : n;
-        const double t = median(report_s), f = median(floor_s);
+        const double t = bench::median(report_s), f = bench::median(floor_s);
         std::printf("%-12s %9ld %9.3f %9.3f %6.2f %8.0f %8.0f %8.1f %8.1f %9.1f %8.3f\n", s.name, records, t, f,
                     t / f, 100 * spread(report_s), 100 * spread(floor_s), mb(peak), mb(floor_peak),
-                    printed / 1048576.0, median(flush_s));
+                    printed / 1048576.0, bench::median(flush_s));
         std::fflush(stdout);
       }
     }

@@ -341,13 +341,17 @@ void KeyedFile::Impl::land_on_row(sqlite3_stmt* s, int missing) {
     failed(rc);
     return;
   }
+  take_row(s);
+  ok();
+}
+
+void KeyedFile::Impl::take_row(sqlite3_stmt* s) {
   read_fields(s, layout, buf);
   partly_read = false;
   set_pointer(sqlite3_column_int64(s, 0));
   bound = column_blob(s, order_column());
   bound_pending = false;
   pos = Pos::on;
-  ok();
 }
 
 // ---------------------------------------------------------------------------
@@ -524,6 +528,7 @@ void KeyedFile::erase() {
   impl_->retrying([this] { impl_->erase(); });
 }
 void KeyedFile::clear() { clear_fields(impl_->layout, impl_->buf); }
+void KeyedFile::zero_each(std::initializer_list<const double*> fields) { impl_->zero_each(fields); }
 
 int KeyedFile::error_code() const { return impl_->err; }
 std::string_view KeyedFile::error() const { return impl_->err_text; }

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -299,6 +300,13 @@ class KeyedFile {
   void erase();
   /// Blank every text field of the buffer and zero every number and date.
   void clear();
+
+  /// Sets the number fields given (members of this file's record buffer,
+  /// none of them part of a key) to zero in every record, as one statement:
+  /// the same as rewriting each record with them zeroed, without bringing a record
+  /// through the buffer. Within the caller's batch, or committed and durable
+  /// on its own; the buffer is untouched and the position is at start.
+  void zero_each(std::initializer_list<const double*> fields);
 
   int error_code() const;
   std::string_view error() const;

@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +122,9 @@ struct KeyedFile::Impl {
   void land_on_row(sqlite3_stmt* s, int missing);
   bool read_only(const std::vector<const void*>& fields);
   void read_all();
+  /// The row a full-row statement stands on becomes the current record, in
+  /// the order of the selected key.
+  void take_row(sqlite3_stmt* s);
 
   // Writes (keyed_file_write.cpp).
   enum class Keys { unique, with_duplicates, all };
@@ -130,6 +135,7 @@ struct KeyedFile::Impl {
   void add();
   void put();
   void erase();
+  void zero_each(std::initializer_list<const double*> fields);
 
   // Open, create and close (keyed_file_open.cpp).
   std::string path() const;

@@ -1,9 +1,12 @@
 // The keyed file's writes: adding, rewriting and deleting the record in the
-// buffer. Each is committed and durable before it returns, unless it runs in
-// a batch (engine.cpp, invariants 2 and 3), and each first ends a run's read
-// transaction, so that it commits on its own.
+// buffer, and number fields zeroed in every record. Each is committed and
+// durable before it returns, unless it runs in a batch (engine.cpp,
+// invariants 2 and 3), and each first ends a run's read transaction, so that
+// it commits on its own.
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,21 +127,40 @@ void KeyedFile::Impl::put() {
   }
   const int n = static_cast<int>(layout.fields.size());
   const int keys = static_cast<int>(layout.keys.size());
-  sqlite3_stmt* s = statement({StatementKind::rewrite});
-  if (!s) return;
-  InUse use(s);
-  bind_fields(s, 1, layout, buf);
   std::vector<std::string> values;
-  bind_keys(s, n + 1, ptr, Keys::all, values);
-  sqlite3_bind_int64(s, n + 1 + keys, ptr);
-  bool duplicate = false;
-  if (!step_write(s, &duplicate)) {
-    if (duplicate) set_error(file_error::duplicate_key);
-    return;
+  const auto bind_row = [&](sqlite3_stmt* s) {
+    bind_fields(s, 1, layout, buf);
+    bind_keys(s, n + 1, ptr, Keys::all, values);
+    sqlite3_bind_int64(s, n + 1 + keys, ptr);
+  };
+  // Most rewrites keep every key (posting, the period reset, a form that
+  // changes no key field): the row's fields alone are written then, and no
+  // key index is touched. Only when the row's stored keys differ from the
+  // buffer's does the full rewrite run.
+  bool written = false;
+  {
+    sqlite3_stmt* s = statement({StatementKind::rewrite_fields});
+    if (!s) return;
+    InUse use(s);
+    bind_row(s);
+    bool refused = false;
+    if (!step_write(s, &refused) && !refused) return;
+    written = !refused && sqlite3_changes(engine.db()) == 1;
   }
-  if (sqlite3_changes(engine.db()) == 0) {
-    set_error(file_error::not_available);
-    return;
+  if (!written) {
+    sqlite3_stmt* s = statement({StatementKind::rewrite});
+    if (!s) return;
+    InUse use(s);
+    bind_row(s);
+    bool duplicate = false;
+    if (!step_write(s, &duplicate)) {
+      if (duplicate) set_error(file_error::duplicate_key);
+      return;
+    }
+    if (sqlite3_changes(engine.db()) == 0) {
+      set_error(file_error::not_available);
+      return;
+    }
   }
   bound = std::move(values[order]);
   pos = Pos::on;
@@ -177,4 +199,36 @@ void KeyedFile::Impl::erase() {
   bound = std::move(deleted);
   pos = Pos::between;
   ok();
+}
+
+void KeyedFile::Impl::zero_each(std::initializer_list<const double*> fields) {
+  if (not_open() || write_refused()) return;
+  std::string set;
+  for (const double* field : fields) {
+    const auto at = static_cast<std::size_t>(reinterpret_cast<const char*>(field) - static_cast<const char*>(buf));
+    std::size_t index = layout.fields.size();
+    for (std::size_t i = 0; i < layout.fields.size(); ++i)
+      if (layout.fields[i].offset == at && layout.fields[i].type == FieldType::real) index = i;
+    const bool in_key = std::any_of(layout.keys.begin(), layout.keys.end(), [&](const KeyDesc& k) {
+      return std::find(k.fields.begin(), k.fields.end(), index) != k.fields.end();
+    });
+    // A programming error, never the user's: refused before the file is
+    // touched.
+    if (index == layout.fields.size() || in_key) {
+      set_error(file_error::disk_failure, file_name() + ": not a number field outside the keys");
+      return;
+    }
+    set += (set.empty() ? "" : ", ") + quoted(layout.fields[index].name) + " = 0";
+  }
+  if (set.empty()) return ok();
+  before_write();
+  ok();
+  retrying([&] {
+    // The statement is its own transaction outside a batch (durable when it
+    // returns), and changes no key column, so no index is touched.
+    if (exec(("UPDATE " + stmts.table() + " SET " + set).c_str())) {
+      pos = Pos::start;
+      bound.clear();
+    }
+  });
 }

@@ -1,11 +1,13 @@
-#include "data/keyed_file.h"
-
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/program_end.h"
+#include "data/keyed_file.h"
 #include "support/keyed_file_fixture.h"
 
 namespace {
@@ -104,6 +106,31 @@ TEST_F(KeyedFileTest, RewriteMovesTheRecordInKeyOrder) {
   EXPECT_EQ(f.trans.records(), 4);
 }
 
+// A rewrite that keeps every key writes the fields alone; one that changes
+// any key, a key with duplicates included, moves the record in that key.
+TEST_F(KeyedFileTest, RewriteMovesTheRecordInTheKeysItChangesOnly) {
+  const char* refs[] = {"A", "B", "C"};
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(add_trans(f, i + 1, refs[i]));
+  f.t.NTRY = 1;
+  f.trans.get(QVT::QVTRN);
+  f.t.REF = "D";
+  f.trans.put();
+  ASSERT_EQ(f.trans.error_code(), 0);
+  EXPECT_EQ(entries(f, QVT::QVTRNRF), (std::vector<int>{2, 3, 1}));
+  EXPECT_EQ(entries(f, QVT::QVTRN), (std::vector<int>{1, 2, 3}));
+  f.t.NTRY = 2;
+  f.trans.get(QVT::QVTRN);
+  f.t.AMT = 42;
+  f.trans.put();
+  ASSERT_EQ(f.trans.error_code(), 0);
+  EXPECT_EQ(entries(f, QVT::QVTRNRF), (std::vector<int>{2, 3, 1}));
+  f.t.REF = "b";
+  f.trans.get(QVT::QVTRNRF);
+  EXPECT_EQ(f.t.NTRY, 2);
+  EXPECT_EQ(f.t.AMT, 42);
+  EXPECT_EQ(integrity(dir.file("QVTRANS.DAT")), "ok");
+}
+
 TEST_F(KeyedFileTest, ClearBlanksTextsAndZeroesNumbers) {
   f.m.NUM = "A1";
   f.m.DAT = 5;
@@ -158,6 +185,72 @@ TEST_F(KeyedFileTest, BatchCommitsAllFilesOrNone) {
   EXPECT_EQ(entries(again, QVT::QVTRN), std::vector<int>{7});
 }
 
+// ---------------------------------------------------------------------------
+// Number fields zeroed in every record
+
+struct KeyedFileZeroEach : KeyedFileTest {
+  void SetUp() override {
+    KeyedFileTest::SetUp();
+    for (const char* num : {"C3", "A1", "B2"}) {
+      f.items.clear();
+      f.m.NUM = num;
+      f.m.DESC = "Item";
+      f.m.PDQTY = 5;
+      f.m.PDAMT = 7.25;
+      f.m.TDQTY = 9;
+      f.items.add();
+      ASSERT_EQ(f.items.error_code(), 0);
+    }
+  }
+  /// "NUM=PDQTY/PDAMT/TDQTY" of every item in key order, read through `files`.
+  static std::vector<std::string> items(Files& files) {
+    std::vector<std::string> out;
+    files.items.set(QVM::QVMAST);
+    for (files.items.next(); files.items.error_code() == 0; files.items.next()) {
+      char line[64];
+      std::snprintf(line, sizeof line, "%s=%g/%g/%g", std::string(files.m.NUM.trimmed()).c_str(), files.m.PDQTY,
+                    files.m.PDAMT, files.m.TDQTY);
+      out.push_back(line);
+    }
+    return out;
+  }
+};
+
+TEST_F(KeyedFileZeroEach, ZeroesTheFieldsOfEveryRecordDurablyAndNothingElse) {
+  f.items.set(QVM::QVMAST);
+  f.items.next();
+  f.items.zero_each({&f.m.PDQTY, &f.m.PDAMT});
+  ASSERT_EQ(f.items.error_code(), 0) << f.items.error();
+  EXPECT_EQ(f.m.PDQTY, 5) << "the buffer is left alone";
+  EXPECT_FALSE(f.engine.in_batch());
+  // At start of its key afterwards.
+  f.items.next();
+  EXPECT_EQ(f.m.NUM, "A1");
+  Files again(dir.path());
+  ASSERT_NO_FATAL_FAILURE(again.open_all());
+  EXPECT_EQ(items(again), (std::vector<std::string>{"A1=0/0/9", "B2=0/0/9", "C3=0/0/9"}));
+  EXPECT_EQ(integrity(dir.file("QVMASTER.DAT")), "ok");
+}
+
+TEST_F(KeyedFileZeroEach, InsideABatchTheBatchDecides) {
+  {
+    WriteBatch batch(f.engine);
+    f.items.zero_each({&f.m.PDQTY});
+    ASSERT_EQ(f.items.error_code(), 0);
+    EXPECT_EQ(items(f), (std::vector<std::string>{"A1=0/7.25/9", "B2=0/7.25/9", "C3=0/7.25/9"}));
+  }
+  EXPECT_EQ(items(f), (std::vector<std::string>{"A1=5/7.25/9", "B2=5/7.25/9", "C3=5/7.25/9"}));
+}
+
+TEST_F(KeyedFileZeroEach, ARefusedWriteOrAFieldThatIsNoNumberOutsideTheKeysChangesNothing) {
+  f.engine.inject_write_error(1, file_error::disk_full);
+  f.items.zero_each({&f.m.PDQTY});
+  EXPECT_EQ(f.items.error_code(), file_error::disk_full);
+  const double not_a_field = 0;
+  f.items.zero_each({&f.m.PDQTY, &not_a_field});
+  EXPECT_NE(f.items.error_code(), 0);
+  EXPECT_EQ(items(f), (std::vector<std::string>{"A1=5/7.25/9", "B2=5/7.25/9", "C3=5/7.25/9"}));
+}
 
 // ---------------------------------------------------------------------------
 // The batch guard

@@ -7,6 +7,12 @@
 
 #include "base/cp437.h"
 
+namespace {
+
+bool printable(char c) { return c >= 0x20 && c < 0x7f; }
+
+}  // namespace
+
 void bind_fields(sqlite3_stmt* s, int first, const Layout& layout, const void* record) {
   const auto* buf = static_cast<const unsigned char*>(record);
   for (std::size_t i = 0; i < layout.fields.size(); ++i) {
@@ -15,7 +21,14 @@ void bind_fields(sqlite3_stmt* s, int first, const Layout& layout, const void* r
     int param = first + static_cast<int>(i);
     switch (f.type) {
       case FieldType::text: {
-        std::string utf8 = cp437::to_utf8({reinterpret_cast<const char*>(p), f.width});
+        const std::string_view text{reinterpret_cast<const char*>(p), f.width};
+        // Printable ASCII is the same in both code pages: most texts are
+        // bound as they are, without a conversion.
+        if (std::all_of(text.begin(), text.end(), printable)) {
+          sqlite3_bind_text(s, param, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+          break;
+        }
+        std::string utf8 = cp437::to_utf8(text);
         sqlite3_bind_text(s, param, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
         break;
       }
@@ -60,7 +73,6 @@ void read_text(sqlite3_stmt* s, int col, std::size_t width, char* p) {
     // Shorter (its zero, or a zero inside it, came first), longer, or not
     // printable ASCII: by its length.
     const std::string_view utf8(t, static_cast<std::size_t>(sqlite3_column_bytes(s, col)));
-    const auto printable = [](char c) { return c >= 0x20 && c < 0x7f; };
     if (utf8.size() <= width && std::all_of(utf8.begin(), utf8.end(), printable)) {
       std::memcpy(p, utf8.data(), utf8.size());
       std::memset(p + utf8.size(), ' ', width - utf8.size());

@@ -100,6 +100,21 @@ std::string StatementCache::sql(const StatementId& id) const {
              std::to_string(n + 1 + static_cast<int>(keys.size()));
     }
 
+    case StatementKind::rewrite_fields: {
+      // No key column is set, so SQLite leaves every key index alone.
+      std::string set, same;
+      for (int i = 0; i < n; ++i)
+        set += (i ? ", " : "") + quoted(layout_.fields[i].name) + " = ?" + std::to_string(i + 1);
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        same += " AND " + quoted(key_column(keys[k])) + " = ?" + std::to_string(n + 1 + static_cast<int>(k));
+      }
+      return "UPDATE " + table_ + " SET " + set + " WHERE " + record + " = ?" +
+             std::to_string(n + 1 + static_cast<int>(keys.size())) + same;
+    }
+
+    case StatementKind::scan:
+      return "SELECT " + all_columns() + " FROM " + table_ + " ORDER BY " + record;
+
     case StatementKind::get_by_key: {
       const std::string kc = quoted(key_column(keys[id.key]));
       return "SELECT " + all_columns() + " FROM " + table_ + " WHERE " + kc + " >= ?1 AND " + kc + " <= ?2 ORDER BY " +

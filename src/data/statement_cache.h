@@ -27,6 +27,8 @@ enum class StatementKind {
   insert,              ///< a new row: fields ?1..?n, each unique key k at ?(n+1+k)
   set_duplicate_keys,  ///< of row ?1, each key k that allows duplicates from ?(k+2)
   rewrite,             ///< row ?(n+1+keys): fields ?1..?n, every key k at ?(n+1+k)
+  rewrite_fields,      ///< as rewrite, the fields only, where the row's every key k is ?(n+1+k)
+  scan,                ///< every full row, in record number order
   // One key.
   get_by_key,          ///< the first full row whose key lies in [?1, ?2]
   erase,               ///< deletes row ?1, returning its value of the key
@@ -59,6 +61,8 @@ class StatementCache {
   void open(sqlite3* db, std::string table);
   /// Finalizes every statement: before the file is detached or closed.
   void clear();
+  /// The file's table as statements name it ("schema"."QVM").
+  const std::string& table() const { return table_; }
 
   /// The statement, prepared on first use; nullptr with `*rc` set when
   /// SQLite refuses to prepare it. (Every read asks for one: the lookup is
@@ -85,7 +89,7 @@ class StatementCache {
   }
 
  private:
-  static constexpr std::size_t kFileKinds = 4;  // get_by_number .. rewrite
+  static constexpr std::size_t kFileKinds = 6;  // get_by_number .. scan
   static constexpr std::size_t kSeekForms = 4 * 2 * 2;  // where x descending x full
   static constexpr std::size_t kPerKey = 2 + kSeekForms;  // get_by_key, erase, the seeks
   static constexpr std::size_t kWheres = 4;
@@ -97,6 +101,8 @@ class StatementCache {
       case StatementKind::insert: return 1;
       case StatementKind::set_duplicate_keys: return 2;
       case StatementKind::rewrite: return 3;
+      case StatementKind::rewrite_fields: return 4;
+      case StatementKind::scan: return 5;
       case StatementKind::get_by_key: return key;
       case StatementKind::erase: return key + 1;
       case StatementKind::seek:

@@ -1,7 +1,9 @@
 #pragma once
 /// A fresh program context for one test: data files in a new temporary
-/// directory, a headless display, a scripted keyboard, a fixed date
-/// (20 December 2026) and a capturing printer.
+/// directory (or in one the test keeps, to look at them once the context has
+/// gone, as the next run of the program would), a headless display, a
+/// scripted keyboard, a fixed date (20 December 2026) and a capturing
+/// printer.
 
 #include <memory>
 
@@ -15,8 +17,9 @@
 constexpr Date kTestToday = 82537;  // 20 December 2026
 
 struct TestContext {
-  explicit TestContext(std::string vfs = "")
-      : engine(dir.path(), std::move(vfs)), clock(kTestToday),
+  /// `files`: the directory of the data files, when not a new one of its own.
+  explicit TestContext(std::string vfs = "", const std::string& files = "")
+      : engine(files.empty() ? dir.path() : files, std::move(vfs)), clock(kTestToday),
         ctx(keys, display, engine, clock, printer) {}
 
   /// One scripted run of a procedure (a function of the context, such as

@@ -1,0 +1,26 @@
+#pragma once
+/// The batch run: what posting and the period reset share. A run shows its
+/// window (the user edits nothing in it) and makes all its writes as one
+/// batch of the engine, so that the files hold either the whole run or none
+/// of it, whatever stops it: a kill, a crash, a full disk.
+///
+///  - The window is shown at once, since the run reads no key that would
+///    show it, and it closes when the run ends.
+///  - `writes` makes the run's reads and writes and returns the file whose
+///    operation failed, or nullptr when it went through to its end. Only
+///    then is the batch committed, durably, before the run returns.
+///  - A disk failure goes to the engine's failure handler (the program's
+///    "Program Halt"), which ends the program; the batch is rolled back
+///    first, so nothing of the run reaches the files.
+///  - Any other error the run meets (a write the engine refuses) rolls the
+///    batch back and stops with the stop box, which shows the error's text,
+///    as the forms do after a write they could not make.
+
+#include <functional>
+
+#include "data/keyed_file.h"
+#include "frame/context.h"
+#include "screen/window.h"
+
+/// Runs `writes` as one batch under `window`.
+void run_batch(Context& ctx, WindowSpec window, const std::function<const KeyedFile*()>& writes);

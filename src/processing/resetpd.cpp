@@ -1,0 +1,36 @@
+// The period reset's run: every cost item has its period quantity and amount
+// set to zero and is rewritten; its to-date figures and every other field
+// stay. The whole file is reset as one batch run (batch_run.h): a run that
+// stops part-way has reset no item.
+//
+// Since nobody sees the file until the batch commits, the order in which the
+// items are reset cannot show, and the two fields are zeroed in every item
+// by one statement of the engine: each page of the file is then read and
+// written once, where a pass in item order comes back to a page for every
+// item on it and brings each record through the buffer.
+
+#include "processing/resetpd.h"
+
+#include "processing/batch_run.h"
+#include "screen/double_box.h"
+
+namespace {
+
+WindowSpec standby_window() {
+  WindowSpec w{.rows = 5, .cols = 37, .attr = on(yellow, magenta)};
+  w.painted = {{2, 13, 1, 15, on(yellow, magenta, true)}};
+  w.texts = double_box(5, 37, on(black, magenta), {{3, Join::double_line}});
+  w.texts.push_back({2, 13, "PLEASE STANDBY"});
+  w.texts.push_back({4, 5, "PERIOD AMOUNTS BEING RESET..."});
+  return w;
+}
+
+}  // namespace
+
+void RESETPD(Context& ctx) {
+  KeyedFile& items = ctx.QVMASTER;
+  run_batch(ctx, standby_window(), [&]() -> const KeyedFile* {
+    items.zero_each({&ctx.QVM.PDQTY, &ctx.QVM.PDAMT});
+    return items.error_code() == 0 ? nullptr : &items;
+  });
+}

@@ -1,0 +1,7 @@
+#pragma once
+/// The period reset's run: zeroes every cost item's period quantity and
+/// amount.
+
+#include "frame/context.h"
+
+void RESETPD(Context& ctx);
