@@ -364,14 +364,21 @@ TEST_F(KeyedFileTest, ANarrowedPassFillsOnlyItsFieldsUntilReadAllMakesTheBufferW
   }
 }
 
-TEST_F(KeyedFileTest, ARecordReadInPartIsNeverRewrittenFromItsBuffer) {
+// Transaction 1, "Invoice 1", read with its entry number alone into a
+// buffer whose reference is another record's.
+void read_in_part(Files& f) {
   ASSERT_NO_FATAL_FAILURE(add_trans(f, 1, "Invoice 1"));
-  const std::string path = dir.file("QVTRANS.DAT");
-  const std::string stored = "SELECT NTRY || ' ' || trim(REF) || ' ' || AMT FROM QVT";
   ASSERT_TRUE(f.trans.read_only({&f.t.NTRY}));
   f.t.REF = "another record's";
   f.trans.set(QVT::QVTRN);
   f.trans.next();
+  ASSERT_EQ(f.trans.error_code(), 0);
+}
+
+TEST_F(KeyedFileTest, ARecordReadInPartIsNeverRewrittenFromItsBuffer) {
+  ASSERT_NO_FATAL_FAILURE(read_in_part(f));
+  const std::string path = dir.file("QVTRANS.DAT");
+  const std::string stored = "SELECT NTRY || ' ' || trim(REF) || ' ' || AMT FROM QVT";
   f.t.AMT = 99;
   f.trans.put();
   EXPECT_EQ(f.trans.error_code(), file_error::access_denied);
@@ -386,11 +393,7 @@ TEST_F(KeyedFileTest, ARecordReadInPartIsNeverRewrittenFromItsBuffer) {
 }
 
 TEST_F(KeyedFileTest, ARecordReadInPartAndDeletedLeavesNoPartOfItInTheBuffer) {
-  ASSERT_NO_FATAL_FAILURE(add_trans(f, 1, "Invoice 1"));
-  ASSERT_TRUE(f.trans.read_only({&f.t.NTRY}));
-  f.t.REF = "another record's";
-  f.trans.set(QVT::QVTRN);
-  f.trans.next();
+  ASSERT_NO_FATAL_FAILURE(read_in_part(f));
   f.trans.erase();
   ASSERT_EQ(f.trans.error_code(), 0);
   f.trans.read_all();
