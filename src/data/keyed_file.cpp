@@ -143,7 +143,7 @@ void KeyedFile::Impl::read_step(bool forward) {
       set_error(file_error::not_available);
       return;
     }
-    if (!read_begun() || !settle_bound()) return;
+    if (!read_begun() || (bound_pending && !settle_bound())) return;
     const Where where = forward ? (pos == Pos::front ? Where::none : ahead())
                                 : (pos == Pos::start ? Where::none : Where::before);
     if (narrow) {
@@ -242,7 +242,7 @@ bool KeyedFile::Impl::settle_bound() {
 void KeyedFile::Impl::skip(int n) {
   if (not_open()) return;
   cursor.stop();
-  if (!settle_bound()) return;
+  if (bound_pending && !settle_bound()) return;
   ok();
   if (n == 0 || count == 0) return;
   std::string from = bound;
@@ -274,7 +274,7 @@ void KeyedFile::Impl::skip(int n) {
 
 bool KeyedFile::Impl::at_end() {
   if (!is_open || count == 0) return true;
-  if (!settle_bound()) return false;
+  if (bound_pending && !settle_bound()) return false;
   switch (pos) {
     case Pos::start:
     case Pos::front: return false;
@@ -286,7 +286,7 @@ bool KeyedFile::Impl::at_end() {
 
 bool KeyedFile::Impl::at_beginning() {
   if (!is_open || count == 0) return true;
-  if (!settle_bound()) return false;
+  if (bound_pending && !settle_bound()) return false;
   switch (pos) {
     case Pos::start: return false;
     case Pos::front: return true;
