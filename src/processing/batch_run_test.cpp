@@ -19,15 +19,6 @@
 
 namespace {
 
-struct RunCase {
-  const char* name;
-  void (*run)(Context&);
-};
-
-void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
-
-const RunCase kRuns[] = {{"posting", POSTRNS}, {"period reset", RESETPD}};
-
 struct RunSnapshots : ProcessingTest, testing::WithParamInterface<RunCase> {
   RunSnapshots() {
     item("A1", "Diesel", 82000, 5, 50, 9, 90);

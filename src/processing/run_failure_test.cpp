@@ -57,15 +57,6 @@ constexpr Failure kFailures[] = {
     {"crash at a sync", true, SQLITE_IOERR_FSYNC, true},
 };
 
-struct RunCase {
-  const char* name;
-  void (*run)(Context&);
-};
-
-void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
-
-const RunCase kRuns[] = {{"posting", POSTRNS}, {"period reset", RESETPD}};
-
 struct RunFailures : ProcessingTest, testing::WithParamInterface<RunCase> {
   RunFailures() {
     FailingVfs::install();

@@ -91,6 +91,18 @@ e2e_past_title() {
   e2e_wait " Group Items "
 }
 
+# Quit from the main menu, check that the program ended well, and take the
+# tmux server down, ready for the next start in the same directory.
+e2e_quit() {
+  e2e_keys End Enter
+  e2e_wait_exit
+  [ "$E2E_STATUS" = 0 ] || e2e_fail "${step:-}: exit status $E2E_STATUS"
+  e2e_tmux kill-server
+  while e2e_tmux has-session 2>/dev/null; do sleep 0.1; done
+  sleep 0.2
+  : > "$E2E_STATUS_FILE"
+}
+
 # From the main menu, into an empty group file: the add form opens at once;
 # adds the one group and comes back to the main menu.
 e2e_add_first_group() {

@@ -13,20 +13,11 @@ items_in() {
     TDQTY || '|' || TDAMT FROM QVM ORDER BY key_QVMAST"
 }
 journal_in() { sqlite3 "$1/QVTRANS.DAT" "SELECT NTRY || ' ' || rtrim(REF) FROM QVT ORDER BY key_QVTRN" | tr '\n' ','; }
-quit() {
-  e2e_keys End Enter
-  e2e_wait_exit
-  [ "$E2E_STATUS" = 0 ] || e2e_fail "$step: exit status $E2E_STATUS"
-  e2e_tmux kill-server
-  while e2e_tmux has-session 2>/dev/null; do sleep 0.1; done
-  sleep 0.2
-  : > "$E2E_STATUS_FILE"
-}
 
 step="first start"
 e2e_start "$bin"
 e2e_past_title
-quit
+e2e_quit
 printf 'Fuel|L\n' | qv_groups_sql | sqlite3 "$E2E_DIR/QVGROUP.DAT"
 qv_items_sql <<'DATA' | sqlite3 "$E2E_DIR/QVMASTER.DAT"
 A1|Diesel|Fuel|L|82400|10|15|100|150
@@ -49,7 +40,7 @@ e2e_keys p Enter
 # Posting reads no key: Esc leaves the menu once it is done.
 e2e_keys Escape
 e2e_wait_gone "*** TRANSACTIONS ***"
-quit
+e2e_quit
 [ "$(journal_in "$E2E_DIR")" = "" ] || e2e_fail "$step: the journal holds $(journal_in "$E2E_DIR")"
 [ "$(items_in "$E2E_DIR")" != "$items_before" ] || e2e_fail "$step: no item was posted to"
 made=$(ls "$E2E_DIR/snapshots")
@@ -89,5 +80,5 @@ e2e_keys Escape
 e2e_wait_gone "Record will be Changed"
 e2e_keys Escape
 e2e_wait_gone "COST ITEMS"
-quit
+e2e_quit
 echo "snapshot: ok"
