@@ -388,7 +388,7 @@ void KeyedFile::erase() {
   impl_->retrying([this] { impl_->erase(); });
 }
 void KeyedFile::clear() { clear_fields(impl_->layout, impl_->buf); }
-void KeyedFile::rewrite_each(const std::function<bool()>& change) { impl_->rewrite_each(change); }
+void KeyedFile::zero_each(std::initializer_list<const double*> fields) { impl_->zero_each(fields); }
 
 int KeyedFile::error_code() const { return impl_->err; }
 std::string_view KeyedFile::error() const { return impl_->err_text; }

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -302,19 +303,12 @@ class KeyedFile {
   /// Blank every text field of the buffer and zero every number and date.
   void clear();
 
-  /// One pass over the whole file for a run whose result does not depend on
-  /// the order of its records (the period reset): every record in turn, in
-  /// record number order (the order they lie in the file), is read into the
-  /// buffer and `change` is called, which edits the buffer only; when it
-  /// returns true the record is rewritten from the buffer, as put() would.
-  /// Each page of the file is then read and written once, where a pass in a
-  /// key's order may come back to a page for every record on it. The pass is
-  /// one batch: the caller's, or its own, committed at its end. It stops at
-  /// the first error (error_code() tells it; its own batch is then rolled
-  /// back); a disk failure goes to the failure handler as for any operation.
-  /// Afterwards the position is at start, as after set(), and pointer() is
-  /// the last record read.
-  void rewrite_each(const std::function<bool()>& change);
+  /// Sets the number fields given (members of this file's record buffer,
+  /// none of them part of a key) to zero in every record, as one statement:
+  /// the same as rewriting each record with them zeroed, without bringing a record
+  /// through the buffer. Within the caller's batch, or committed and durable
+  /// on its own; the buffer is untouched and the position is at start.
+  void zero_each(std::initializer_list<const double*> fields);
 
   int error_code() const;
   std::string_view error() const;

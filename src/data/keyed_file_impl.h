@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,7 +120,7 @@ struct KeyedFile::Impl {
   void add();
   void put();
   void erase();
-  void rewrite_each(const std::function<bool()>& change);
+  void zero_each(std::initializer_list<const double*> fields);
 
   // Open, create and close (keyed_file_open.cpp).
   std::string path() const;

@@ -1,5 +1,5 @@
 // The keyed file's writes: adding, rewriting and deleting the record in the
-// buffer, and the pass that rewrites every record. Each is committed and
+// buffer, and number fields zeroed in every record. Each is committed and
 // durable before it returns, unless it runs in a batch (engine.cpp,
 // invariants 2 and 3), and each first ends a run's read transaction, so that
 // it commits on its own.
@@ -195,43 +195,34 @@ void KeyedFile::Impl::erase() {
   ok();
 }
 
-void KeyedFile::Impl::rewrite_each(const std::function<bool()>& change) {
-  if (not_open()) return;
-  before_write();
-  ok();
-  // Without a batch of the caller's the pass makes its own: each rewrite
-  // committing on its own would leave a pass that stopped half made, and a
-  // write would not be durable while the pass's read statement is open.
-  std::optional<WriteBatch> own;
-  if (!engine.in_batch()) {
-    own.emplace(engine);
-    if (!own->held()) {
-      set_error(file_error::disk_failure, file_name() + ": no batch for the pass");
+void KeyedFile::Impl::zero_each(std::initializer_list<const double*> fields) {
+  if (not_open() || write_refused()) return;
+  std::string set;
+  for (const double* field : fields) {
+    const auto at = static_cast<std::size_t>(reinterpret_cast<const char*>(field) - static_cast<const char*>(buf));
+    std::size_t index = layout.fields.size();
+    for (std::size_t i = 0; i < layout.fields.size(); ++i)
+      if (layout.fields[i].offset == at && layout.fields[i].type == FieldType::real) index = i;
+    const bool in_key = std::any_of(layout.keys.begin(), layout.keys.end(), [&](const KeyDesc& k) {
+      return std::find(k.fields.begin(), k.fields.end(), index) != k.fields.end();
+    });
+    // A programming error, never the user's: refused before the file is
+    // touched.
+    if (index == layout.fields.size() || in_key) {
+      set_error(file_error::disk_failure, file_name() + ": not a number field outside the keys");
       return;
     }
+    set += (set.empty() ? "" : ", ") + quoted(layout.fields[index].name) + " = 0";
   }
-  sqlite3_stmt* s = statement({StatementKind::scan});
-  if (!s) return;
-  {
-    InUse use(s);
-    for (;;) {
-      // Rewriting the row a table scan stands on, which keeps its record
-      // number, neither moves the scan nor brings the row back.
-      const int rc = sqlite3_step(s);
-      if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) {
-        failed(rc);
-        return;
-      }
-      take_row(s);
-      if (!change()) continue;
-      put();
-      if (err != 0) return;
-    }
-  }
-  pos = Pos::start;
-  bound.clear();
+  if (set.empty()) return ok();
+  before_write();
   ok();
-  if (own && !own->commit() && err == 0)
-    set_error(file_error::disk_failure, file_name() + ": the pass was not committed");
+  retrying([&] {
+    // The statement is its own transaction outside a batch (durable when it
+    // returns), and changes no key column, so no index is touched.
+    if (exec(("UPDATE " + stmts.table() + " SET " + set).c_str())) {
+      pos = Pos::start;
+      bound.clear();
+    }
+  });
 }

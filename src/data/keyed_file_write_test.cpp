@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -184,103 +186,70 @@ TEST_F(KeyedFileTest, BatchCommitsAllFilesOrNone) {
 }
 
 // ---------------------------------------------------------------------------
-// A pass over every record
+// Number fields zeroed in every record
 
-// Items added out of key order, so that record order and key order differ.
-struct KeyedFilePass : KeyedFileTest {
+struct KeyedFileZeroEach : KeyedFileTest {
   void SetUp() override {
     KeyedFileTest::SetUp();
-    for (const char* num : {"C3", "A1", "B2", "D4"}) {
+    for (const char* num : {"C3", "A1", "B2"}) {
       f.items.clear();
       f.m.NUM = num;
       f.m.DESC = "Item";
       f.m.PDQTY = 5;
+      f.m.PDAMT = 7.25;
+      f.m.TDQTY = 9;
       f.items.add();
       ASSERT_EQ(f.items.error_code(), 0);
     }
   }
-  /// "NUM=PDQTY" of every item in key order, read through `files`.
+  /// "NUM=PDQTY/PDAMT/TDQTY" of every item in key order, read through `files`.
   static std::vector<std::string> items(Files& files) {
     std::vector<std::string> out;
     files.items.set(QVM::QVMAST);
-    for (files.items.next(); files.items.error_code() == 0; files.items.next())
-      out.push_back(std::string(files.m.NUM.trimmed()) + "=" +
-                    std::to_string(static_cast<int>(files.m.PDQTY)));
+    for (files.items.next(); files.items.error_code() == 0; files.items.next()) {
+      char line[64];
+      std::snprintf(line, sizeof line, "%s=%g/%g/%g", std::string(files.m.NUM.trimmed()).c_str(), files.m.PDQTY,
+                    files.m.PDAMT, files.m.TDQTY);
+      out.push_back(line);
+    }
     return out;
   }
 };
 
-TEST_F(KeyedFilePass, EveryRecordOnceInRecordOrderRewrittenWhenAsked) {
-  std::vector<std::string> seen;
-  std::vector<RecordNumber> numbers;
-  f.items.rewrite_each([&] {
-    seen.emplace_back(f.m.NUM.trimmed());
-    numbers.push_back(f.items.pointer());
-    if (f.m.NUM.view()[0] != 'B') return false;
-    f.m.PDQTY = 0;
-    return true;
-  });
+TEST_F(KeyedFileZeroEach, ZeroesTheFieldsOfEveryRecordDurablyAndNothingElse) {
+  f.items.set(QVM::QVMAST);
+  f.items.next();
+  f.items.zero_each({&f.m.PDQTY, &f.m.PDAMT});
   ASSERT_EQ(f.items.error_code(), 0) << f.items.error();
-  EXPECT_EQ(seen, (std::vector<std::string>{"C3", "A1", "B2", "D4"}));
-  EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
-  EXPECT_EQ(f.items.pointer(), numbers.back());
+  EXPECT_EQ(f.m.PDQTY, 5) << "the buffer is left alone";
   EXPECT_FALSE(f.engine.in_batch());
   // At start of its key afterwards.
   f.items.next();
   EXPECT_EQ(f.m.NUM, "A1");
-  // Committed and durable: a fresh engine sees it.
   Files again(dir.path());
   ASSERT_NO_FATAL_FAILURE(again.open_all());
-  EXPECT_EQ(items(again), (std::vector<std::string>{"A1=5", "B2=0", "C3=5", "D4=5"}));
+  EXPECT_EQ(items(again), (std::vector<std::string>{"A1=0/0/9", "B2=0/0/9", "C3=0/0/9"}));
   EXPECT_EQ(integrity(dir.file("QVMASTER.DAT")), "ok");
 }
 
-// A key changed in the pass moves the record in key order; the pass, which
-// follows record numbers, does not come to it again.
-TEST_F(KeyedFilePass, AKeyChangedInThePassMovesTheRecordOnce) {
-  int visits = 0;
-  f.items.rewrite_each([&] {
-    ++visits;
-    f.m.NUM = "Z" + std::string(f.m.NUM.trimmed());
-    return true;
-  });
-  ASSERT_EQ(f.items.error_code(), 0) << f.items.error();
-  EXPECT_EQ(visits, 4);
-  EXPECT_EQ(items(f), (std::vector<std::string>{"ZA1=5", "ZB2=5", "ZC3=5", "ZD4=5"}));
-  EXPECT_EQ(integrity(dir.file("QVMASTER.DAT")), "ok");
-}
-
-// Outside a batch the pass is one of its own: a rewrite refused part-way
-// stops it with the error and leaves every record as it was. Inside a
-// caller's batch the batch decides.
-TEST_F(KeyedFilePass, ThePassIsOneBatchOfItsOwnOrOfTheCallers) {
-  f.engine.inject_write_error(3, file_error::duplicate_key);
-  f.items.rewrite_each([&] {
-    f.m.PDQTY = 1;
-    return true;
-  });
-  EXPECT_EQ(f.items.error_code(), file_error::duplicate_key);
-  EXPECT_FALSE(f.engine.in_batch());
-  EXPECT_EQ(items(f), (std::vector<std::string>{"A1=5", "B2=5", "C3=5", "D4=5"}));
+TEST_F(KeyedFileZeroEach, InsideABatchTheBatchDecides) {
   {
     WriteBatch batch(f.engine);
-    f.items.rewrite_each([&] {
-      f.m.PDQTY = 2;
-      return true;
-    });
+    f.items.zero_each({&f.m.PDQTY});
     ASSERT_EQ(f.items.error_code(), 0);
-    EXPECT_TRUE(f.engine.in_batch());
-    EXPECT_EQ(items(f), (std::vector<std::string>{"A1=2", "B2=2", "C3=2", "D4=2"}));
+    EXPECT_EQ(items(f), (std::vector<std::string>{"A1=0/7.25/9", "B2=0/7.25/9", "C3=0/7.25/9"}));
   }
-  EXPECT_EQ(items(f), (std::vector<std::string>{"A1=5", "B2=5", "C3=5", "D4=5"}));
+  EXPECT_EQ(items(f), (std::vector<std::string>{"A1=5/7.25/9", "B2=5/7.25/9", "C3=5/7.25/9"}));
 }
 
-TEST_F(KeyedFileTest, APassOverAnEmptyFileVisitsNothing) {
-  int visits = 0;
-  f.items.rewrite_each([&] { return ++visits > 0; });
-  EXPECT_EQ(f.items.error_code(), 0);
-  EXPECT_EQ(visits, 0);
-  EXPECT_FALSE(f.engine.in_batch());
+TEST_F(KeyedFileZeroEach, ARefusedWriteOrAFieldThatIsNoNumberOutsideTheKeysChangesNothing) {
+  f.engine.inject_write_error(1, file_error::disk_full);
+  f.items.zero_each({&f.m.PDQTY});
+  EXPECT_EQ(f.items.error_code(), file_error::disk_full);
+  const double not_a_field = 0;
+  f.items.zero_each({&f.m.PDQTY, &not_a_field});
+  EXPECT_NE(f.items.error_code(), 0);
+  EXPECT_EQ(items(f), (std::vector<std::string>{"A1=5/7.25/9", "B2=5/7.25/9", "C3=5/7.25/9"}));
 }
 
 // ---------------------------------------------------------------------------

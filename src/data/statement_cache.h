@@ -61,6 +61,8 @@ class StatementCache {
   void open(sqlite3* db, std::string table);
   /// Finalizes every statement: before the file is detached or closed.
   void clear();
+  /// The file's table as statements name it ("schema"."QVM").
+  const std::string& table() const { return table_; }
 
   /// The statement, prepared on first use; nullptr with `*rc` set when
   /// SQLite refuses to prepare it. (Every read asks for one: the lookup is

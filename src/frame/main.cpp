@@ -72,8 +72,8 @@ Exit status:
   3  a disk failure, or a data file found damaged, ended the program (the
      "Program Halt" box)
   4  a printer fault was answered with Abort
-On SIGTERM, SIGHUP, SIGINT or SIGQUIT it gives the terminal back and ends by
-that signal.
+On SIGTERM, SIGHUP, SIGINT, SIGUSR1 or any signal that ends a program it gives
+the terminal back and ends by that signal; SIGPIPE and SIGXFSZ are ignored.
 )";
 
 constexpr const char* kUsage = "usage: quorvesta [--help | --version]\n";

@@ -1,27 +1,57 @@
 #include "platform/fd_write.h"
 
 #include <errno.h>
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
-std::size_t write_fully(int fd, std::string_view bytes) {
+std::size_t write_fully(int fd, std::string_view bytes, std::chrono::milliseconds stall) {
+  using Clock = std::chrono::steady_clock;
   std::size_t done = 0;
+  auto last_taken = Clock::now();
+  bool said_ready = false;  // the last wait ended with the descriptor writable
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done;
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      last_taken = Clock::now();
+      said_ready = false;
+      continue;
     }
     if (n == 0) {
       errno = EIO;
       return done;
     }
-    done += static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return done;
+    // A device whose poll says writable while its write still refuses would
+    // make this loop spin: it is given a pause between tries instead.
+    if (said_ready) {
+      const timespec pause{0, 10'000'000};
+      nanosleep(&pause, nullptr);
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_taken + stall - Clock::now());
+    if (left.count() <= 0) {
+      errno = ETIMEDOUT;
+      return done;
+    }
+    pollfd p{fd, POLLOUT, 0};
+    const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 60'000)));
+    if (ready < 0 && errno != EINTR) return done;
+    said_ready = ready > 0;
   }
   return done;
 }
 
 std::string describe_error(std::string_view what, int err) {
   return std::string(what) + ": " + std::strerror(err);
+}
+
+std::string describe_wait(std::chrono::milliseconds wait) {
+  const long long ms = wait.count();
+  if (ms % 1000 != 0) return std::to_string(ms) + " ms";
+  return std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
 }

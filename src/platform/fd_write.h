@@ -1,14 +1,29 @@
 #pragma once
 /// Writing to a file descriptor for the printers: whole blocks, through
-/// interrupted and short writes, and the text of a failure.
+/// interrupted and short writes, within a bounded wait, and the text of a
+/// failure.
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+/// How long a printer may take nothing before that is a printer fault: a
+/// named pipe whose reader stops reading, a device that stops taking bytes
+/// (out of paper, off line), a command that reads nothing of its report and
+/// does not end. A printer that is merely slow takes something in that time;
+/// one that does not gets the printer prompt, whose Retry waits as long
+/// again.
+inline constexpr std::chrono::milliseconds kPrinterStall = std::chrono::seconds(10);
+
 /// Writes as much of `bytes` as the descriptor takes and returns how much
-/// that was; when it is less than all, errno says why.
-std::size_t write_fully(int fd, std::string_view bytes);
+/// that was; when it is less than all, errno says why. A descriptor that
+/// would block (O_NONBLOCK) is waited for while it takes something at least
+/// every `stall`; when it takes nothing for that long, errno is ETIMEDOUT.
+std::size_t write_fully(int fd, std::string_view bytes, std::chrono::milliseconds stall = kPrinterStall);
 
 /// "what: reason" for the errno value `err`.
 std::string describe_error(std::string_view what, int err);
+
+/// A wait as a person reads it: "10 seconds", "1 second", "250 ms".
+std::string describe_wait(std::chrono::milliseconds wait);

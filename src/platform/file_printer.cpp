@@ -6,14 +6,17 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "base/cp437.h"
+#include "platform/command_groups.h"
 #include "platform/fd_write.h"
 #include "platform/pdf_printer.h"
 
@@ -134,7 +137,8 @@ bool is_database(const std::string& path) {
 
 // ---------------------------------------------------------------------------
 
-FilePrinter::FilePrinter(std::string path) : path_(std::move(path)) {}
+FilePrinter::FilePrinter(std::string path, std::chrono::milliseconds stall)
+    : path_(std::move(path)), stall_(stall) {}
 
 FilePrinter::~FilePrinter() {
   if (fd_ >= 0) close(fd_);
@@ -145,29 +149,51 @@ bool FilePrinter::begin(std::string* error) {
     close(fd_);
     fd_ = -1;
   }
+  cut_block_.clear();
+  cut_taken_ = 0;
   if (is_database(path_)) {
     *error = path_ + ": a data file, not a print file";
     return false;
   }
   do {
-    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) {
-    *error = describe_error(path_, errno);
+    const int failure = errno;
+    struct stat st {};
+    if (failure == ENXIO && stat(path_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+      *error = path_ + ": a named pipe that no program is reading";
+    } else {
+      *error = describe_error(path_, failure);
+    }
     return false;
   }
+  struct stat st {};
+  regular_ = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
   return true;
 }
 
 bool FilePrinter::write(std::string_view bytes, std::string* error) {
   if (fd_ < 0 && !begin(error)) return false;
-  const std::string_view converted = to_printer_bytes(bytes, &scratch_);
+  const std::string_view block = to_printer_bytes(bytes, &scratch_);
   SigpipeHeld held;
-  if (!append_block(fd_, converted)) {
+  if (regular_) {
+    if (append_block(fd_, block)) return true;
     *error = describe_error(path_, errno);
     return false;
   }
-  return true;
+  const std::size_t skip = cut_taken_ > 0 && block == cut_block_ ? cut_taken_ : 0;
+  cut_block_.clear();
+  cut_taken_ = 0;
+  const std::size_t done = skip + write_fully(fd_, block.substr(skip), stall_);
+  if (done == block.size()) return true;
+  const int failure = errno;
+  if (done > 0) {
+    cut_block_.assign(block);
+    cut_taken_ = done;
+  }
+  *error = failure == ETIMEDOUT ? path_ + ": took nothing for " + describe_wait(stall_) : describe_error(path_, failure);
+  return false;
 }
 
 bool FilePrinter::end(std::string* error) {
@@ -179,6 +205,8 @@ bool FilePrinter::end(std::string* error) {
   }
   const int fd = fd_;
   fd_ = -1;
+  cut_block_.clear();
+  cut_taken_ = 0;
   if (close(fd) != 0 && errno != EINTR) {
     *error = describe_error(path_, errno);
     return false;
@@ -188,13 +216,16 @@ bool FilePrinter::end(std::string* error) {
 
 // ---------------------------------------------------------------------------
 
-CommandPrinter::CommandPrinter(std::string command) : command_(std::move(command)) {}
+CommandPrinter::CommandPrinter(std::string command, std::chrono::milliseconds stall)
+    : command_(std::move(command)), stall_(stall) {}
 
 CommandPrinter::~CommandPrinter() {
+  stop_command();
   if (spool_ >= 0) close(spool_);
 }
 
 bool CommandPrinter::begin(std::string* error) {
+  stop_command();
   if (spool_ >= 0) {
     close(spool_);
     spool_ = -1;
@@ -218,20 +249,29 @@ bool CommandPrinter::write(std::string_view bytes, std::string* error) {
 
 bool CommandPrinter::end(std::string* error) {
   if (spool_ < 0) return true;
+  if (child_ == 0 && !start_command(error)) return false;
+  return wait_for_command(error);
+}
+
+bool CommandPrinter::start_command(std::string* error) {
   if (lseek(spool_, 0, SEEK_SET) != 0) {
     *error = describe_error("print spool", errno);
     return false;
   }
-  int output = anonymous_file(error);
-  if (output < 0) return false;
+  output_ = anonymous_file(error);
+  if (output_ < 0) return false;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, spool_, 0);
-  posix_spawn_file_actions_adddup2(&actions, output, 1);
-  posix_spawn_file_actions_adddup2(&actions, output, 2);
+  posix_spawn_file_actions_adddup2(&actions, output_, 1);
+  posix_spawn_file_actions_adddup2(&actions, output_, 2);
+  // Whatever the program holds open without close-on-exec stays its own.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   // The command starts with every signal at its default and none blocked,
-  // whatever the terminal layer has set for the program.
+  // whatever the terminal layer has set for the program, in a process group
+  // of its own: the program ends it with one signal to the group, however
+  // many processes its shell starts.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none, all;
@@ -239,35 +279,83 @@ bool CommandPrinter::end(std::string* error) {
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   std::string sh = "sh", dash_c = "-c";
   char* argv[] = {sh.data(), dash_c.data(), command_.data(), nullptr};
+  // No signal may end the program between the start and the note of the
+  // group, or the command would outlive it.
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &all, &before);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
+  if (spawned == 0) note_command_group(pid);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (spawned != 0) {
-    close(output);
+    close(output_);
+    output_ = -1;
     *error = describe_error("cannot start \"" + command_ + "\"", spawned);
     return false;
   }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      close(output);
+  child_ = pid;
+  return true;
+}
+
+bool CommandPrinter::wait_for_command(std::string* error) {
+  using Clock = std::chrono::steady_clock;
+  // The command reads the spool through a copy of its descriptor, which
+  // shares the offset: the offset moving is the command reading.
+  off_t read_to = lseek(spool_, 0, SEEK_CUR);
+  auto last_read = Clock::now();
+  long pause_ns = 1'000'000;
+  for (;;) {
+    siginfo_t info{};
+    // WNOWAIT: the command's pid, and so its group, stays its own until the
+    // group is forgotten.
+    if (waitid(P_PID, static_cast<id_t>(child_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      if (errno == EINTR) continue;
       *error = describe_error("\"" + command_ + "\"", errno);
+      stop_command();
       return false;
     }
+    if (info.si_pid == child_) break;
+    const off_t now_at = lseek(spool_, 0, SEEK_CUR);
+    if (now_at != read_to) {
+      read_to = now_at;
+      last_read = Clock::now();
+    } else if (Clock::now() - last_read >= stall_) {
+      struct stat st {};
+      const bool all_read = fstat(spool_, &st) == 0 && read_to >= st.st_size;
+      *error = "\"" + command_ + "\" ";
+      if (all_read) {
+        *error += "has not ended " + describe_wait(stall_) + " after reading the report";
+      } else if (read_to == 0) {
+        *error += "has read nothing of the report for " + describe_wait(stall_);
+      } else {
+        *error += "has read no more of the report for " + describe_wait(stall_);
+      }
+      return false;
+    }
+    // A command usually ends within milliseconds: look often at first.
+    const timespec pause{0, pause_ns};
+    nanosleep(&pause, nullptr);
+    pause_ns = std::min(pause_ns * 2, 50'000'000L);
   }
+  int status = 0;
+  reap_command(&status);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    close(output);
+    close(output_);
+    output_ = -1;
     close(spool_);
     spool_ = -1;
     return true;
   }
-  std::string said = first_line(output);
-  close(output);
+  std::string said = first_line(output_);
+  close(output_);
+  output_ = -1;
   *error = "\"" + command_ + "\" ";
   if (WIFEXITED(status)) {
     *error += "exited with status " + std::to_string(WEXITSTATUS(status));
@@ -276,6 +364,33 @@ bool CommandPrinter::end(std::string* error) {
   }
   if (!said.empty()) *error += ": " + said;
   return false;
+}
+
+void CommandPrinter::reap_command(int* status) {
+  forget_command_group(child_);
+  while (waitpid(child_, status, 0) < 0 && errno == EINTR) {
+  }
+  child_ = 0;
+}
+
+void CommandPrinter::stop_command() {
+  if (child_ == 0) return;
+  kill(-child_, SIGTERM);
+  kill(-child_, SIGCONT);
+  // A moment for it to end in its own way, then no choice; the rest of its
+  // group goes with it.
+  for (int tries = 0; tries < 100; ++tries) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(child_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child_)
+      break;
+    const timespec pause{0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  kill(-child_, SIGKILL);
+  int status = 0;
+  reap_command(&status);
+  if (output_ >= 0) close(output_);
+  output_ = -1;
 }
 
 // ---------------------------------------------------------------------------

@@ -10,20 +10,33 @@
 ///  - `PdfPrinter` (platform/pdf_printer.h) makes each run a PDF file.
 ///
 /// The first two write the report's code page 437 characters above 127 as
-/// UTF-8 and every other byte (CR and LF included) unchanged. Both keep a
-/// block either wholly written or not at all where the medium allows it, so
-/// that retrying a failed block never prints part of it twice.
+/// UTF-8 and every other byte (CR and LF included) unchanged. Neither prints
+/// part of a retried block twice: a file takes a block whole or not at all,
+/// and a pipe or device that took part of one goes on from there.
+///
+/// Neither waits for ever: a printer that takes nothing for `kPrinterStall`
+/// (platform/fd_write.h) is a fault, and Retry waits as long again.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/printer.h"
+#include "platform/fd_write.h"
 
 /// Appends every run to one file or device, opened for the run.
+///
+/// Nothing here blocks for ever: the file is opened without waiting (a named
+/// pipe that no program reads is a fault at once, not a wait for a reader;
+/// a serial port does not wait for its carrier) and written without
+/// blocking, waiting while the printer takes something at least every
+/// `stall`.
 class FilePrinter : public Printer {
  public:
-  explicit FilePrinter(std::string path);
+  explicit FilePrinter(std::string path, std::chrono::milliseconds stall = kPrinterStall);
   ~FilePrinter() override;
   FilePrinter(const FilePrinter&) = delete;
   FilePrinter& operator=(const FilePrinter&) = delete;
@@ -31,7 +44,10 @@ class FilePrinter : public Printer {
   /// Opens the file for appending (creating a missing file).
   bool begin(std::string* error) override;
   /// Appends the bytes. On a regular file a write that fails part way is
-  /// taken back, so the file ends where it ended before the call.
+  /// taken back, so the file ends where it ended before the call. A pipe or
+  /// device cannot give back what it took: the part taken is remembered, and
+  /// when the next call is the same block again (Retry) only the rest is
+  /// sent.
   bool write(std::string_view bytes, std::string* error) override;
   /// Flushes the run to the disk and closes the file.
   bool end(std::string* error) override;
@@ -40,8 +56,14 @@ class FilePrinter : public Printer {
 
  private:
   std::string path_;
+  std::chrono::milliseconds stall_;
   int fd_ = -1;
+  bool regular_ = false;
   std::string scratch_;  ///< the UTF-8 form of the block being written
+  // The block a pipe or device took only the first `cut_taken_` bytes of
+  // before it failed.
+  std::string cut_block_;
+  std::size_t cut_taken_ = 0;
 };
 
 /// Hands every run to a shell command on its standard input.
@@ -53,26 +75,48 @@ class FilePrinter : public Printer {
 /// blocked on a pipe. What the command writes (a spooler's "request id is
 /// ...") is kept off the screen; its first line goes into the error text when
 /// it fails.
+///
+/// The command runs in a process group of its own and is given no descriptor
+/// of the program's but its input and output: not the terminal, not a data
+/// file, not the lock on the data directory.
+/// It is waited for while it reads its input or ends at least every `stall`;
+/// one that does neither for that long is a fault, and goes on running while
+/// the prompt is up (Retry waits for it again). It never outlives the
+/// program, nor its run: the next run, the destructor and a signal that ends
+/// the program (platform/command_groups.h) each stop it.
 class CommandPrinter : public Printer {
  public:
-  explicit CommandPrinter(std::string command);
+  explicit CommandPrinter(std::string command, std::chrono::milliseconds stall = kPrinterStall);
   ~CommandPrinter() override;
   CommandPrinter(const CommandPrinter&) = delete;
   CommandPrinter& operator=(const CommandPrinter&) = delete;
 
-  /// Starts a new spool (an unfinished earlier run is dropped).
+  /// Starts a new spool (an unfinished earlier run is dropped, and a command
+  /// still running on it stopped).
   bool begin(std::string* error) override;
   bool write(std::string_view bytes, std::string* error) override;
   /// Runs the command on the spooled run and waits for it. After a failure
-  /// the spool is kept, so calling end() again runs the command again.
+  /// the spool is kept, so calling end() again runs the command again; when
+  /// the command was only slow, end() waits for that same command again.
   bool end(std::string* error) override;
 
   const std::string& command() const { return command_; }
+  /// The command running on the run, 0 when none.
+  pid_t running() const { return child_; }
 
  private:
+  bool start_command(std::string* error);
+  bool wait_for_command(std::string* error);
+  // SIGTERM to its group, a moment's grace, then SIGKILL; reaped.
+  void stop_command();
+  void reap_command(int* status);
+
   std::string command_;
+  std::chrono::milliseconds stall_;
   int spool_ = -1;
   std::string scratch_;
+  pid_t child_ = 0;  ///< the command on the spool, leader of its own group
+  int output_ = -1;  ///< what the command writes
 };
 
 /// The printer that the setting names (the value of QUORVESTA_PRINTER):

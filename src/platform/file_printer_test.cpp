@@ -1,13 +1,21 @@
 #include "platform/file_printer.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "platform/pdf_printer.h"
 #include "support/temp_dir.h"
@@ -171,6 +179,187 @@ TEST(CommandPrinter, CommandThatCannotRunOrIsMissingIsAFault) {
   CommandPrinter empty(" ");
   EXPECT_FALSE(empty.begin(&error));
   EXPECT_EQ(error, "no printer command after \"|\"");
+}
+
+using std::chrono::milliseconds;
+
+// A report of `n` bytes that differ along its length, so that a part sent
+// twice or left out shows.
+std::string numbered(std::size_t n) {
+  std::string out;
+  for (int i = 0; out.size() < n; ++i) out += std::to_string(i) + "\n\r";
+  out.resize(n);
+  return out;
+}
+
+// Everything a reader gets until the writer closes.
+std::string read_to_end(int fd) {
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      return out;
+    }
+  }
+}
+
+TEST(FilePrinter, NamedPipeWithNoReaderIsAFaultAtOnceAndRetryFindsTheReader) {
+  TempDir dir;
+  const std::string fifo = dir.file("printer");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  FilePrinter p(fifo);
+  std::string error;
+  EXPECT_FALSE(p.begin(&error));
+  EXPECT_EQ(error, fifo + ": a named pipe that no program is reading");
+
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(p.begin(&error)) << error;
+  ASSERT_TRUE(p.write("PAGE\n\r", &error)) << error;
+  ASSERT_TRUE(p.end(&error)) << error;
+  EXPECT_EQ(read_to_end(reader), "PAGE\n\r");
+
+  // The reader goes away in the middle of a run: the write fails, and the
+  // program is not ended by SIGPIPE.
+  ASSERT_TRUE(p.begin(&error)) << error;
+  close(reader);
+  EXPECT_FALSE(p.write("PAGE\n\r", &error));
+  EXPECT_EQ(error, fifo + ": Broken pipe");
+  EXPECT_TRUE(p.end(&error)) << error;
+}
+
+// A reader that stops reading: the printer takes what the pipe holds, waits
+// the stall time, and fails; once reading goes on, Retry sends the rest of
+// the block and nothing of it twice.
+TEST(FilePrinter, ReaderThatStopsIsAFaultAndRetryGoesOnWhereItStopped) {
+  TempDir dir;
+  const std::string fifo = dir.file("printer");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  FilePrinter p(fifo, milliseconds(200));
+  std::string error;
+  ASSERT_TRUE(p.begin(&error)) << error;
+  const std::string block = numbered(4 * 65536);
+  EXPECT_FALSE(p.write(block, &error));
+  EXPECT_EQ(error, fifo + ": took nothing for 200 ms");
+
+  fcntl(reader, F_SETFL, 0);
+  std::string got;
+  std::thread reading([&] { got = read_to_end(reader); });
+  const bool retried = p.write(block, &error);
+  const bool ended = p.end(&error);
+  reading.join();
+  close(reader);
+  EXPECT_TRUE(retried) << error;
+  EXPECT_TRUE(ended) << error;
+  EXPECT_EQ(got.size(), block.size());
+  EXPECT_TRUE(got == block);
+}
+
+// The processes of a process group that are still running (zombies, which
+// only wait to be reaped, are not).
+int running_in_group(pid_t group) {
+  int count = 0;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return -1;
+  while (dirent* e = readdir(proc)) {
+    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid pgrp ...; comm may hold blanks and parentheses.
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    char state = 0;
+    pid_t ppid = 0, pgrp = 0;
+    rest >> state >> ppid >> pgrp;
+    if (pgrp == group && state != 'Z') ++count;
+  }
+  closedir(proc);
+  return count;
+}
+
+TEST(CommandPrinter, CommandThatNeitherReadsNorEndsIsAFaultAndIsStoppedWithItsGroup) {
+  struct Case {
+    const char* command;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"sleep 600 & sleep 601", "\"sleep 600 & sleep 601\" has read nothing of the report for 200 ms"},
+      {"dd bs=10 count=1 of=/dev/null 2>/dev/null; sleep 600",
+       "\"dd bs=10 count=1 of=/dev/null 2>/dev/null; sleep 600\" has read no more of the report for 200 ms"},
+      {"cat > /dev/null; sleep 600", "\"cat > /dev/null; sleep 600\" has not ended 200 ms after reading the report"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    pid_t group = 0;
+    {
+      CommandPrinter p(c.command, milliseconds(200));
+      std::string error;
+      ASSERT_TRUE(p.begin(&error)) << error;
+      ASSERT_TRUE(p.write(numbered(100000), &error)) << error;
+      EXPECT_FALSE(p.end(&error));
+      EXPECT_EQ(error, c.fault);
+      group = p.running();
+      ASSERT_GT(group, 0);
+      // Still running while the prompt is up; Retry waits for the same one.
+      EXPECT_GE(running_in_group(group), 1);
+      EXPECT_FALSE(p.end(&error));
+      EXPECT_EQ(p.running(), group);
+      // The next run stops it, with everything its shell started.
+      ASSERT_TRUE(p.begin(&error)) << error;
+      EXPECT_EQ(p.running(), 0);
+      EXPECT_EQ(running_in_group(group), 0);
+    }
+  }
+  // The printer's end stops it too.
+  pid_t group = 0;
+  {
+    CommandPrinter p("sleep 600", milliseconds(200));
+    std::string error;
+    ASSERT_TRUE(p.begin(&error)) << error;
+    EXPECT_FALSE(p.end(&error));
+    group = p.running();
+    ASSERT_GT(group, 0);
+  }
+  EXPECT_EQ(running_in_group(group), 0);
+}
+
+TEST(CommandPrinter, CommandThatReadsSlowlyButSteadilyIsWaitedFor) {
+  TempDir dir;
+  // A line every 50 ms, far longer in all than the 200 ms it may take nothing.
+  CommandPrinter p("while read -r line; do sleep 0.05; echo \"$line\"; done > " + dir.file("out"),
+                   milliseconds(200));
+  std::string error;
+  ASSERT_TRUE(p.begin(&error)) << error;
+  std::string report;
+  for (int i = 0; i < 12; ++i) report += "line " + std::to_string(i) + "\n";
+  ASSERT_TRUE(p.write(report, &error)) << error;
+  EXPECT_TRUE(p.end(&error)) << error;
+  EXPECT_EQ(slurp(dir.file("out")), report);
+}
+
+TEST(CommandPrinter, CommandGetsNoDescriptorOfTheProgramsButItsInputAndOutput) {
+  TempDir dir;
+  // Held open without close-on-exec, as a descriptor the program inherited
+  // would be.
+  const int null = open("/dev/null", O_RDONLY);
+  ASSERT_GE(null, 0);
+  const int held = dup2(null, 47);
+  close(null);
+  ASSERT_EQ(held, 47);
+  CommandPrinter p("ls /proc/$$/fd > " + dir.file("fds"));
+  std::string error;
+  ASSERT_TRUE(p.begin(&error)) << error;
+  ASSERT_TRUE(p.end(&error)) << error;
+  close(held);
+  std::istringstream fds(slurp(dir.file("fds")));
+  std::vector<std::string> seen;
+  for (std::string fd; fds >> fd;) seen.push_back(fd);
+  for (const char* fd : {"0", "1", "2"}) EXPECT_NE(std::find(seen.begin(), seen.end(), fd), seen.end()) << fd;
+  EXPECT_EQ(std::find(seen.begin(), seen.end(), "47"), seen.end());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include "base/program_end.h"
+#include "platform/command_groups.h"
 
 namespace {
 
@@ -46,8 +47,24 @@ constexpr std::size_t kLeaveMax = 96;
 static_assert(kLeaveFirst.size() + kModifyOtherKeysOff.size() + kCursorStyleBack.size() + kLeaveLast.size() <=
               kLeaveMax);
 
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Every signal whose default ends the program and that can be caught, but
+// for the crashes below and the two that are ignored; the real-time signals
+// (SIGRTMIN to SIGRTMAX, known only at run time) end it too.
+constexpr int kEndSignals[] = {
+    SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGIO,
+    SIGXCPU, SIGTRAP, SIGSYS,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// A write that meets them fails instead (EPIPE, EFBIG), and the printer
+// prompt or the "Program Halt" box says so; sent from outside, they do
+// nothing.
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
 // What the signal handlers need, prepared before any mode is changed. Only
 // plain data: a handler may run at any moment.
@@ -103,6 +120,7 @@ extern "C" void on_resize_signal(int) {
 
 extern "C" void on_end_signal(int sig) {
   give_back();
+  end_command_groups();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -112,18 +130,35 @@ extern "C" void on_end_signal(int sig) {
 
 extern "C" void on_crash_signal(int sig, siginfo_t* info, void*) {
   give_back();
+  end_command_groups();
   sigaction(sig, &g_restore.old[sig], nullptr);
   // A fault happens again when the instruction is retried, now under the
   // previous action; a signal that was sent is sent again.
   if (info == nullptr || info->si_code <= 0) raise(sig);
 }
 
-void install(int sig, void (*handler)(int)) {
+// `block_all`: every other signal waits while the handler runs.
+void install(int sig, void (*handler)(int), bool block_all = false) {
   struct sigaction sa {};
   sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
+  if (block_all) {
+    sigfillset(&sa.sa_mask);
+  } else {
+    sigemptyset(&sa.sa_mask);
+  }
   sa.sa_flags = SA_RESTART;
   if (sigaction(sig, &sa, &g_restore.old[sig]) == 0) g_restore.installed[sig] = true;
+}
+
+// For a signal still at its default: one ignored when the program started
+// (under nohup) stays ignored, and one that a sanitizer or profiler has taken
+// stays theirs. One ending at a time: a second signal waits until the first
+// has given the terminal back, and then finds nothing left to do but end.
+void install_over_default(int sig, void (*handler)(int)) {
+  struct sigaction current {};
+  if (sigaction(sig, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL)
+    return;
+  install(sig, handler, true);
 }
 
 void install_crash(int sig) {
@@ -207,12 +242,9 @@ bool PosixTerminal::start(std::string* error) {
   g_restore.active = 1;
   g_started = started_ = true;
   for (int sig : kCrashSignals) install_crash(sig);
-  for (int sig : kEndSignals) {
-    // A signal ignored by whoever started the program (nohup) stays ignored.
-    struct sigaction current {};
-    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-    install(sig, on_end_signal);
-  }
+  for (int sig : kEndSignals) install_over_default(sig, on_end_signal);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_over_default(sig, on_end_signal);
+  for (int sig : kIgnoredSignals) install_over_default(sig, SIG_IGN);
   install(SIGWINCH, on_resize_signal);
 
   termios raw = saved;

@@ -15,11 +15,15 @@
 /// mode turned on is turned off again in reverse order, unread input is
 /// dropped and the saved termios restored; the cursor gets back the style the
 /// terminal reported, or else the terminal's default. This happens in
-/// `stop()` and the destructor, on SIGTERM, SIGHUP, SIGINT and SIGQUIT (which
-/// are then raised again with their default action, so the exit status
-/// tells), and on a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), from a
-/// signal handler that only writes bytes prepared beforehand and calls
-/// tcsetattr.
+/// `stop()` and the destructor; on every signal whose default ends the
+/// program (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2 and
+/// the rest, the real-time signals too), which is then raised again with its
+/// default action, so the exit status tells; and on a crash (SIGSEGV, SIGBUS,
+/// SIGFPE, SIGILL, SIGABRT), from a signal handler that only writes bytes
+/// prepared beforehand and calls tcsetattr. On the way out the handler also
+/// ends the printer command still running (platform/command_groups.h).
+/// SIGPIPE and SIGXFSZ are ignored while the terminal is taken: the write
+/// that meets one fails with an error that the program reports.
 ///
 /// While the terminal is smaller than 80 columns by 25 rows it shows a short
 /// notice instead of the screen and takes no keys; made large enough, it

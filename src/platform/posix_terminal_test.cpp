@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "base/keys.h"
 #include "base/program_end.h"
+#include "platform/command_groups.h"
 
 namespace {
 
@@ -315,6 +318,9 @@ TEST(PosixTerminal, ATerminalThatGoesAwayEndsTheProgram) {
   EXPECT_THROW(t.read_key(), ProgramEnd);
 }
 
+// Every signal that ends the program gives the terminal back, ends the
+// printer command still running (a process group the program noted), and
+// ends the program by that same signal.
 TEST(PosixTerminal, SignalsGiveTheTerminalBackThenEndTheProgram) {
   struct Case {
     const char* what;
@@ -324,14 +330,40 @@ TEST(PosixTerminal, SignalsGiveTheTerminalBackThenEndTheProgram) {
   const Case cases[] = {
       {"terminated", [] { raise(SIGTERM); }, SIGTERM},
       {"hung up", [] { raise(SIGHUP); }, SIGHUP},
+      {"first user signal", [] { raise(SIGUSR1); }, SIGUSR1},
+      {"second user signal", [] { raise(SIGUSR2); }, SIGUSR2},
+      {"an alarm",
+       [] {
+         const itimerval soon{{0, 0}, {0, 1000}};
+         setitimer(ITIMER_REAL, &soon, nullptr);
+         for (;;) pause();
+       },
+       SIGALRM},
+      {"a real-time signal", [] { raise(SIGRTMIN + 2); }, SIGRTMIN + 2},
+      {"the last real-time signal", [] { raise(SIGRTMAX); }, SIGRTMAX},
+      {"the CPU limit", [] { raise(SIGXCPU); }, SIGXCPU},
+      {"a bad system call", [] { raise(SIGSYS); }, SIGSYS},
       {"aborted", [] { std::abort(); }, SIGABRT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Pty pty;
+    // The stand-in for a printer command holds the write end of `alive`:
+    // the end of file on the read end is its end.
+    int alive[2];
+    ASSERT_EQ(pipe(alive), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      const pid_t command = fork();
+      if (command == 0) {
+        close(alive[0]);
+        setpgid(0, 0);
+        for (;;) pause();
+      }
+      close(alive[1]);
+      setpgid(command, command);
+      note_command_group(command);
       PosixTerminal t(pty.slave, pty.slave, "xterm", "");
       std::string error;
       if (!t.start(&error)) _exit(90);
@@ -339,6 +371,7 @@ TEST(PosixTerminal, SignalsGiveTheTerminalBackThenEndTheProgram) {
       c.end();
       _exit(91);
     }
+    close(alive[1]);
     std::string out = pty.answer(kXtermAnswers);
     out += pty.output();
     int status = 0;
@@ -352,7 +385,45 @@ TEST(PosixTerminal, SignalsGiveTheTerminalBackThenEndTheProgram) {
     ASSERT_GE(out.size(), kXtermLeave.size());
     EXPECT_EQ(out.substr(out.size() - kXtermLeave.size()), kXtermLeave);
     EXPECT_TRUE(pty.restored());
+    pollfd gone{alive[0], POLLIN, 0};
+    EXPECT_EQ(poll(&gone, 1, 5000), 1) << "the command is still running";
+    char c0;
+    EXPECT_EQ(read(alive[0], &c0, 1), 0);
+    close(alive[0]);
   }
+}
+
+// SIGPIPE and SIGXFSZ, sent or met, do not end the program: the write that
+// meets one fails instead. Given the terminal back, the program has them at
+// their defaults again.
+TEST(PosixTerminal, BrokenPipesAndTheFileSizeLimitAreIgnoredWhileTheTerminalIsTaken) {
+  Pty pty;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PosixTerminal t(pty.slave, pty.slave, "xterm", "");
+    std::string error;
+    if (!t.start(&error)) _exit(90);
+    raise(SIGPIPE);
+    raise(SIGXFSZ);
+    int ends[2];
+    if (pipe(ends) != 0) _exit(92);
+    close(ends[0]);
+    if (write(ends[1], "x", 1) != -1 || errno != EPIPE) _exit(93);
+    t.stop();
+    for (int sig : {SIGPIPE, SIGXFSZ}) {
+      struct sigaction now {};
+      if (sigaction(sig, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) _exit(94);
+    }
+    _exit(0);
+  }
+  pty.answer(kXtermAnswers);
+  pty.output();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(pty.restored());
 }
 
 }  // namespace

@@ -173,14 +173,14 @@ TEST_F(PeriodReset, TransactionsStillInTheJournalArePostedIntoTheNewPeriod) {
   EXPECT_EQ(journal(), std::vector<std::string>{});
 }
 
-// A rewrite the engine refuses at any item (it cannot happen to a rewrite
-// that keeps its keys, but a run must not take it for done): no item is
-// reset, and the stop box shows the error.
-TEST_F(PeriodReset, ARewriteRefusedPartWayResetsNothing) {
+// The reset's write refused by the engine (it cannot happen to fields
+// outside the keys, but a run must not take it for done): no item is reset,
+// and the stop box shows the error. The disk failures at every write and
+// sync of the run are in run_failure_test.cpp.
+TEST_F(PeriodReset, ARefusedWriteResetsNothing) {
   const std::vector<std::string> items_before = items();
-  for (int n = 1; n <= 3; ++n) {
-    SCOPED_TRACE(testing::Message() << "rewrite " << n);
-    t.engine.inject_write_error(n, file_error::duplicate_key);
+  {
+    t.engine.inject_write_error(1, file_error::duplicate_key);
     t.keys.add({[&] {
                   EXPECT_TRUE(screen_shows(ctx.screen, "Program Stop"));
                   EXPECT_TRUE(screen_shows(ctx.screen, "'CREATES DUPLICATE KEY'"));

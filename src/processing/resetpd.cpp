@@ -4,10 +4,10 @@
 // stops part-way has reset no item.
 //
 // Since nobody sees the file until the batch commits, the order in which the
-// items are rewritten cannot show, and they are taken in the order they lie
-// in the file rather than in item order: each page of the file is then read
-// and written once, where item order comes back to a page for every item on
-// it.
+// items are reset cannot show, and the two fields are zeroed in every item
+// by one statement of the engine: each page of the file is then read and
+// written once, where a pass in item order comes back to a page for every
+// item on it and brings each record through the buffer.
 
 #include "processing/resetpd.h"
 
@@ -30,11 +30,7 @@ WindowSpec standby_window() {
 void RESETPD(Context& ctx) {
   KeyedFile& items = ctx.QVMASTER;
   run_batch(ctx, standby_window(), [&]() -> const KeyedFile* {
-    items.rewrite_each([&] {
-      ctx.QVM.PDQTY = 0;
-      ctx.QVM.PDAMT = 0;
-      return true;
-    });
+    items.zero_each({&ctx.QVM.PDQTY, &ctx.QVM.PDAMT});
     return items.error_code() == 0 ? nullptr : &items;
   });
 }

@@ -1,5 +1,8 @@
 #include "reports/print_stream.h"
 
+#include <string>
+#include <vector>
+
 #include "frame/context.h"
 #include "base/keys.h"
 #include "base/program_end.h"
@@ -7,29 +10,73 @@
 
 namespace {
 
-constexpr int kRows = 5;
 constexpr int kCols = 52;
+constexpr std::size_t kWidth = kCols - 4;  // a reason's line, with a blank on each side
+constexpr int kMostLines = kScreenRows - 4;  // the box never outgrows the screen
 constexpr Attr kColour = on(white, red);
 
-WindowSpec fault_window() {
-  return WindowSpec{
-      .rows = kRows,
+// The reason in lines of at most kWidth characters, broken at blanks. A word
+// longer than a line, as a path is, breaks after the last "/" that fits, or
+// else where the line is full. A reason that would not fit on the screen
+// (no real one comes near) loses lines from its middle, so that its start
+// and its cause, which comes last, are both seen.
+std::vector<std::string> reason_lines(std::string_view reason) {
+  std::vector<std::string> lines;
+  std::string line;
+  auto word_start = [](std::string_view s) { return s.find_first_not_of(' '); };
+  for (std::size_t at = word_start(reason); at != std::string_view::npos; at = word_start(reason)) {
+    reason.remove_prefix(at);
+    std::string_view word = reason.substr(0, reason.find(' '));
+    reason.remove_prefix(word.size());
+    while (!word.empty()) {
+      if (line.empty() ? word.size() <= kWidth : line.size() + 1 + word.size() <= kWidth) {
+        if (!line.empty()) line += ' ';
+        line += word;
+        break;
+      }
+      if (!line.empty()) {
+        lines.push_back(std::move(line));
+        line.clear();
+        continue;
+      }
+      const std::size_t slash = word.substr(0, kWidth).rfind('/');
+      const std::size_t cut = slash != std::string_view::npos && slash > 0 ? slash + 1 : kWidth;
+      lines.emplace_back(word.substr(0, cut));
+      word.remove_prefix(cut);
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  if (lines.size() > static_cast<std::size_t>(kMostLines)) {
+    const std::size_t head = kMostLines / 2;
+    const std::size_t tail = kMostLines - head - 1;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(head), lines.end() - static_cast<std::ptrdiff_t>(tail));
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(head), "...");
+  }
+  if (lines.empty()) lines.emplace_back();
+  return lines;
+}
+
+// The reason's lines from row 2 on, a blank row, the question, the border.
+WindowSpec fault_window(int reason_rows) {
+  const int question = reason_rows + 3;
+  const int rows = question + 1;
+  WindowSpec spec{
+      .rows = rows,
       .cols = kCols,
       .attr = kColour,
       .texts =
           {
               {1, 1, "┌" + repeat("─", kCols - 2) + "┐"},
               {1, 19, " Printer error "},
-              {2, 1, "│"},
-              {2, kCols, "│"},
-              {3, 1, "│"},
-              {3, kCols, "│"},
-              {4, 1, "│"},
-              {4, kCols, "│"},
-              {4, 3, "Retry, Ignore or Abort? (R/I/A)"},
-              {5, 1, "└" + repeat("─", kCols - 2) + "┘"},
+              {question, 3, "Retry, Ignore or Abort? (R/I/A)"},
+              {rows, 1, "└" + repeat("─", kCols - 2) + "┘"},
           },
   };
+  for (int row = 2; row < rows; ++row) {
+    spec.texts.push_back({row, 1, "│"});
+    spec.texts.push_back({row, kCols, "│"});
+  }
+  return spec;
 }
 
 }  // namespace
@@ -39,8 +86,9 @@ FaultAnswer printer_fault(Context& ctx, std::string_view error) {
   const int last_key = screen.last_key();
   FaultAnswer answer;
   {
-    Window window(screen, fault_window());
-    window.write(2, 3, to_cp437(error).substr(0, kCols - 4));
+    const std::vector<std::string> lines = reason_lines(to_cp437(error));
+    Window window(screen, fault_window(static_cast<int>(lines.size())));
+    for (std::size_t i = 0; i < lines.size(); ++i) window.write(2 + static_cast<int>(i), 3, lines[i]);
     screen.hide_cursor();
     for (;;) {
       const int k = screen.read_key();
@@ -61,6 +109,9 @@ FaultAnswer printer_fault(Context& ctx, std::string_view error) {
   // not theirs to see.
   screen.set_last_key(last_key);
   if (answer == FaultAnswer::abort) throw ProgramEnd{4, "printer: " + std::string(error)};
+  // Gone from the terminal at once, not at the next key: a retry may wait
+  // for the printer as long again.
+  screen.flush();
   return answer;
 }
 

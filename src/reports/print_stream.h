@@ -24,8 +24,9 @@ struct Context;
 
 enum class FaultAnswer { retry, ignore, abort };
 
-/// The device-error prompt: a small window with the fault's text and
-/// "Retry, Ignore or Abort? (R/I/A)". R or Enter retries, I ignores, A, Esc
+/// The device-error prompt: a small window with the fault's text, whole, on
+/// as many lines as it takes (a long path breaks after a "/"), and "Retry,
+/// Ignore or Abort? (R/I/A)". R or Enter retries, I ignores, A, Esc
 /// or Ctrl+Esc abort; other keys beep. Abort throws ProgramEnd{4,
 /// "printer: <text>"}; otherwise the window closes and the answer returns.
 FaultAnswer printer_fault(Context& ctx, std::string_view error);

@@ -6,6 +6,7 @@
 
 #include "base/keys.h"
 #include "base/program_end.h"
+#include "base/text.h"
 #include "support/test_context.h"
 
 namespace {
@@ -184,6 +185,10 @@ TEST_F(ReportFixture, PrinterFaultRetryResendsTheBlock) {
   EXPECT_EQ(t.printer.out, H() + "\r" + std::string(55, '\n') + F);
   EXPECT_EQ(t.display.beeps, 1);  // the stray key
   EXPECT_FALSE(on_screen(t.ctx.screen, "Printer error"));
+  // Gone from the terminal too, before the retry, which may wait long.
+  std::string shown;
+  for (const Cell& cell : t.display.last.cells) shown += static_cast<char>(cell.ch);
+  EXPECT_EQ(shown.find("Printer error"), std::string::npos);
 }
 
 TEST_F(ReportFixture, PrinterFaultIgnoreDropsTheBlockAndGoesOn) {
@@ -238,6 +243,90 @@ TEST_F(ReportFixture, PrinterFaultAbortEndsTheProgram) {
       EXPECT_EQ(end.message, "printer: PRINTER NOT READY");
     }
   }
+}
+
+// The reason as the printer prompt shows it: the lines between the box's
+// sides, from under the title down to the blank line above the question;
+// and how many rows the box has.
+struct PromptLook {
+  std::vector<std::string> lines;
+  int rows = 0;
+};
+
+PromptLook prompt_look(const Screen& screen) {
+  PromptLook look;
+  int top = 0;
+  for (int row = 1; row <= kScreenRows && top == 0; ++row)
+    if (screen.text(row, 1, kScreenCols).find(" Printer error ") != std::string::npos) top = row;
+  if (top == 0) return look;
+  const int left = static_cast<int>(screen.text(top, 1, kScreenCols).find('\xDA')) + 1;
+  int row = top + 1;
+  for (; row <= kScreenRows; ++row) {
+    const std::string inside = screen.text(row, left + 2, 48);
+    if (inside.find("Retry, Ignore or Abort? (R/I/A)") != std::string::npos) break;
+    EXPECT_EQ(screen.text(row, left, 1), "\xB3") << "row " << row;
+    EXPECT_EQ(screen.text(row, left + 51, 1), "\xB3") << "row " << row;
+    look.lines.emplace_back(trim_right(inside));
+  }
+  EXPECT_EQ(screen.text(row + 1, left, 1), "\xC0");
+  look.rows = row + 1 - top + 1;
+  // The blank line above the question belongs to no reason.
+  EXPECT_FALSE(look.lines.empty());
+  if (!look.lines.empty()) {
+    EXPECT_EQ(look.lines.back(), "");
+    look.lines.pop_back();
+  }
+  return look;
+}
+
+TEST(PrinterFault, TheWholeReasonIsShownOnAsManyLinesAsItNeeds) {
+  const std::string long_path =
+      "/home/someone/a-folder-with-a-rather-long-name/reports-for-the-cost-office/december/QVPRINT.TXT";
+  const std::string unbroken(60, 'x');
+  struct Case {
+    const char* what;
+    std::string reason;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a short reason: one line, the box as small as ever", "PRINTER NOT READY", {"PRINTER NOT READY"}},
+      {"a long path breaks after a slash, the cause follows it",
+       long_path + ": No such file or directory",
+       {"/home/someone/a-folder-with-a-rather-long-name/", "reports-for-the-cost-office/december/",
+        "QVPRINT.TXT: No such file or directory"}},
+      {"words are kept whole",
+       "\"lp -d office\" has read nothing of the report for 10 seconds",
+       {"\"lp -d office\" has read nothing of the report", "for 10 seconds"}},
+      {"a word with no slash breaks where the line is full", unbroken + " gone",
+       {std::string(48, 'x'), std::string(12, 'x') + " gone"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestContext t;
+    PromptLook look;
+    t.keys.add({[&] { look = prompt_look(t.ctx.screen); }, 'r'});
+    FaultAnswer answer = FaultAnswer::abort;
+    t.run([&](Context& ctx) { answer = printer_fault(ctx, c.reason); });
+    EXPECT_EQ(answer, FaultAnswer::retry);
+    EXPECT_EQ(look.lines, c.lines);
+    EXPECT_EQ(look.rows, static_cast<int>(c.lines.size()) + 4);
+  }
+}
+
+TEST(PrinterFault, AReasonTooLongForTheScreenKeepsItsStartAndItsCause) {
+  std::string reason;
+  for (int i = 0; i < 200; ++i) reason += "folder-" + std::to_string(i) + "/";
+  reason += "QVPRINT.TXT: Permission denied";
+  TestContext t;
+  PromptLook look;
+  t.keys.add({[&] { look = prompt_look(t.ctx.screen); }, 'i'});
+  t.run([&](Context& ctx) { printer_fault(ctx, reason); });
+  EXPECT_EQ(look.rows, kScreenRows);
+  ASSERT_EQ(look.lines.size(), static_cast<std::size_t>(kScreenRows - 4));
+  EXPECT_TRUE(reason.starts_with(look.lines.front())) << look.lines.front();
+  const std::string end = look.lines[look.lines.size() - 2] + " " + look.lines.back();
+  EXPECT_TRUE(end.ends_with("QVPRINT.TXT: Permission denied")) << end;
+  EXPECT_NE(std::find(look.lines.begin(), look.lines.end(), "..."), look.lines.end());
 }
 
 }  // namespace

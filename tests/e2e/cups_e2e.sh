@@ -138,19 +138,10 @@ e2e_wait_exit
 e2e_output | grep -qF "request id" && e2e_fail "what lp said reached the screen"
 
 # 2. The same two reports on the same data, printed to a file.
-e2e_tmux kill-server
-rm -f "$E2E_STATUS_FILE"; : > "$E2E_STATUS_FILE"
+e2e_next_run
 e2e_start "$1" "QUORVESTA_PRINTER=reports.txt"
 e2e_past_title
-e2e_keys r Enter
-e2e_wait "REPORTS"
-e2e_keys End Up Enter
-e2e_keys Home Enter
-e2e_keys End Enter
-e2e_wait_gone " Cost Item Listing "
-e2e_keys End Enter
-e2e_wait_exit
-[ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS"
+e2e_print_two_reports
 
 [ "$(tr -cd '\n' < "$E2E_DIR/job1" | wc -c)" = 66 ] || e2e_fail "the first job is not one 66-line page"
 cat "$E2E_DIR/job1" "$E2E_DIR/job2" > "$E2E_DIR/queued"

@@ -15,8 +15,7 @@ e2e_wait_gone "GROUPS"
 e2e_keys Escape
 e2e_wait_exit
 [ "$E2E_STATUS" = 0 ] || e2e_fail "the first run ended with status $E2E_STATUS"
-e2e_tmux kill-server
-: > "$E2E_STATUS_FILE"
+e2e_next_run
 
 # The page of the key index overwritten.
 cd "$E2E_DIR"
@@ -32,8 +31,7 @@ said=$(e2e_tmux capture-pane -p -J -S - -t qv)
 grep -qF "QVGROUP.DAT: DATA FILE IS DAMAGED (QVGROUP.DAT: Page $page" <<<"$said" || e2e_fail "no message naming the damage"
 ! grep -qF "DISK" <<<"$said" || e2e_fail "damage was called a disk failure"
 cmp -s QVGROUP.DAT damaged || e2e_fail "the damaged file was changed"
-e2e_tmux kill-server
-: > "$E2E_STATUS_FILE"
+e2e_next_run
 
 # The recovery of docs/data.md: .recover where the shell has it, else .dump.
 mv QVGROUP.DAT QVGROUP.DAMAGED

@@ -26,8 +26,7 @@ check_installed() {
   [ ! -e "$root/share/doc/quorvesta/docs/quorvesta.1.in" ] || e2e_fail "$what: the page's source is installed as a document"
 
   # The installed program in a terminal, to its title and out again.
-  e2e_tmux kill-server >/dev/null 2>&1
-  rm -f "$E2E_STATUS_FILE"; : > "$E2E_STATUS_FILE"
+  e2e_next_run
   e2e_start "$bin"
   e2e_past_title
   e2e_keys End Enter

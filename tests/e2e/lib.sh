@@ -6,6 +6,7 @@
 #   e2e_wait "text"                   # waits until the screen shows the text
 #   e2e_wait_gone "text"
 #   e2e_wait_exit                     # waits for the program to end; sets E2E_STATUS
+#   e2e_next_run; e2e_start BINARY    # starts it again in the same directory
 
 set -u
 E2E_SOCKET="qv-e2e-$$-$RANDOM"
@@ -40,6 +41,15 @@ e2e_start() {
   shift
   e2e_tmux new-session -d -s qv -x 80 -y 25 -c "$E2E_DIR" \
     "env TERM=tmux-256color $* '$bin'; echo \$? > '$E2E_STATUS_FILE'" || e2e_fail "tmux did not start"
+}
+
+# Before another run in the same directory: the last run's session goes and
+# its status with it. A session of its own keeps the server up, so that the
+# next run never meets a server on its way out.
+e2e_next_run() {
+  e2e_tmux has-session -t keep 2>/dev/null || e2e_tmux new-session -d -s keep "exec sleep 3600"
+  e2e_tmux kill-session -t qv >/dev/null 2>&1
+  : > "$E2E_STATUS_FILE"
 }
 
 e2e_screen() { e2e_tmux capture-pane -p -t qv 2>/dev/null; }
@@ -91,16 +101,13 @@ e2e_past_title() {
   e2e_wait " Group Items "
 }
 
-# Quit from the main menu, check that the program ended well, and take the
-# tmux server down, ready for the next start in the same directory.
+# Quit from the main menu, check that the program ended well, and get ready
+# for the next start in the same directory.
 e2e_quit() {
   e2e_keys End Enter
   e2e_wait_exit
   [ "$E2E_STATUS" = 0 ] || e2e_fail "${step:-}: exit status $E2E_STATUS"
-  e2e_tmux kill-server
-  while e2e_tmux has-session 2>/dev/null; do sleep 0.1; done
-  sleep 0.2
-  : > "$E2E_STATUS_FILE"
+  e2e_next_run
 }
 
 # From the main menu, into an empty group file: the add form opens at once;
@@ -116,6 +123,20 @@ e2e_add_first_group() {
   e2e_wait "$1"
   e2e_keys Escape
   e2e_wait_gone "GROUPS"
+}
+
+# From the main menu: "Group Listing", then "Item Costs", then Quit; the
+# program must end with status 0.
+e2e_print_two_reports() {
+  e2e_keys r Enter
+  e2e_wait "REPORTS"
+  e2e_keys End Up Enter
+  e2e_keys Home Enter
+  e2e_keys End Enter
+  e2e_wait_gone " Cost Item Listing "
+  e2e_keys End Enter
+  e2e_wait_exit
+  [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS"
 }
 
 # In a form: the field emptied, `$1` typed into it, and Enter.

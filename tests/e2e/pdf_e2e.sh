@@ -10,29 +10,15 @@ for tool in pdfinfo pdftotext pdftoppm; do
 done
 
 restart() {
-  e2e_tmux kill-server > /dev/null 2>&1
-  rm -f "$E2E_STATUS_FILE"; : > "$E2E_STATUS_FILE"
+  e2e_next_run
   e2e_start "$@"
-}
-
-# From the main menu: "Group Listing", then "Item Costs", then quit.
-print_two_reports() {
-  e2e_keys r Enter
-  e2e_wait "REPORTS"
-  e2e_keys End Up Enter
-  e2e_keys Home Enter
-  e2e_keys End Enter
-  e2e_wait_gone " Cost Item Listing "
-  e2e_keys End Enter
-  e2e_wait_exit
-  [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS"
 }
 
 mkdir "$E2E_DIR/out"
 e2e_start "$1" "QUORVESTA_PRINTER=out/costs.pdf"
 e2e_past_title
 e2e_add_first_group Fuel L
-print_two_reports
+e2e_print_two_reports
 first="$E2E_DIR/out/costs.pdf" second="$E2E_DIR/out/costs-2.pdf"
 [ "$(ls "$E2E_DIR/out")" = "$(printf 'costs-2.pdf\ncosts.pdf')" ] || e2e_fail "the PDF files are: $(ls "$E2E_DIR/out")"
 for pdf in "$first" "$second"; do
@@ -47,7 +33,7 @@ pdftoppm -r 50 -png "$first" "$E2E_DIR/page" || e2e_fail "pdftoppm could not ren
 # The same two reports on the same data, printed to a file.
 restart "$1" "QUORVESTA_PRINTER=reports.txt"
 e2e_past_title
-print_two_reports
+e2e_print_two_reports
 lines=$(tr -cd '\n' < "$E2E_DIR/reports.txt" | wc -c)
 [ "$lines" = 132 ] || e2e_fail "reports.txt has $lines lines, not 132"
 # The first 66 lines are the first run (its closing CRs, which move no

@@ -88,7 +88,10 @@ step="the reset"
 e2e_keys End Up Enter
 e2e_wait "*** PERIOD RESET ***"
 e2e_keys y Enter
+# The stand-by window covers the confirmation's title while the reset (and
+# its snapshot first) runs.
 e2e_wait_gone "*** PERIOD RESET ***"
+e2e_wait_gone "PERIOD AMOUNTS BEING RESET"
 expect_items "A1|Diesel|82505|0.0|0.0|115.0|173.25" "A1|Petrol|82400|0.0|0.0|20.0|40.0" \
   "B2|Fitter|82511|0.0|0.0|48.0|1200.0" "C3|Welder|82300|0.0|0.0|0.0|0.0"
 expect_journal "3 5 "

@@ -14,10 +14,7 @@ KILLS=6
 files=(QVMASTER.DAT QVTRANS.DAT QVGROUP.DAT)
 
 restart_tmux() {
-  e2e_tmux kill-server
-  while e2e_tmux has-session 2>/dev/null; do sleep 0.1; done
-  sleep 0.2
-  : > "$E2E_STATUS_FILE"
+  e2e_next_run
 }
 
 # The files, created by the program and filled with the sqlite3 shell. Every

@@ -30,8 +30,7 @@ tr -d '\r' < "$piped" | grep -qE "^Fuel {16} {11}\*\*\*  GROUP COST  \*\*\*" \
   || e2e_fail "the heading does not name the stored group Fuel"
 
 # 2. A printer that cannot be reached: Ignore goes on, Abort ends the program.
-e2e_tmux kill-server
-rm -f "$E2E_STATUS_FILE"; : > "$E2E_STATUS_FILE"
+e2e_next_run
 e2e_start "$1" "QUORVESTA_PRINTER=no-such-dir/printer"
 e2e_past_title
 e2e_keys r Enter

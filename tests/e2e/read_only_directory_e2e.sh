@@ -12,8 +12,7 @@ e2e_wait "Press ENTER to continue..."
 e2e_keys Escape
 e2e_wait_exit
 [ "$E2E_STATUS" = 0 ] || e2e_fail "the first run ended with status $E2E_STATUS"
-e2e_tmux kill-server
-: > "$E2E_STATUS_FILE"
+e2e_next_run
 
 snapshot() { ls -A "$E2E_DIR"; md5sum "$E2E_DIR"/*.DAT; }
 chmod 666 "$E2E_DIR"/*.DAT

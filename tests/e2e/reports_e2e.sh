@@ -9,15 +9,7 @@ e2e_past_title
 e2e_add_first_group Fuel L
 
 # Reports menu: "Group Listing", then "Item Costs" over the empty item file.
-e2e_keys r Enter
-e2e_wait "REPORTS"
-e2e_keys End Up Enter
-e2e_keys Home Enter
-e2e_keys End Enter
-e2e_wait_gone " Cost Item Listing "
-e2e_keys End Enter
-e2e_wait_exit
-[ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS"
+e2e_print_two_reports
 
 out="$E2E_DIR/QVPRINT.TXT"
 [ -s "$out" ] || e2e_fail "nothing printed"

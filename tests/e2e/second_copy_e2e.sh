@@ -33,13 +33,7 @@ rm -f "$second_status" "$second_status.err"
 # The first copy goes on: another group, then Quit.
 e2e_keys g Enter
 e2e_wait "GROUPS"
-e2e_keys Insert
-e2e_wait "*** GROUP ***"
-e2e_type "Fuel"
-e2e_keys Enter
-e2e_type "L"
-e2e_keys Enter
-e2e_wait_gone "*** GROUP ***"
+e2e_add_group "Fuel" "L"
 e2e_wait "Fuel"
 e2e_keys Escape
 e2e_wait_gone "GROUPS"
@@ -49,8 +43,7 @@ e2e_wait_exit
 [ "$(sqlite3 "$E2E_DIR/QVGROUP.DAT" 'select count(*) from QVG')" = 2 ] || e2e_fail "the first copy's add was lost"
 
 # With the first copy gone, a new one starts.
-e2e_tmux kill-server
-: > "$E2E_STATUS_FILE"
+e2e_next_run
 e2e_start "$1"
 e2e_wait "Press ENTER to continue..."
 e2e_keys Escape
