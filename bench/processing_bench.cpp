@@ -159,7 +159,11 @@ struct Size {
 void time_run(const Subject& s, const Size& size, bool have_sqlite3) {
   TempDir made, ours, theirs;
   const auto t0 = bench::Wall::now();
-  if (!build_files(made.path(), size.items, size.transactions)) std::exit(1);
+  // Built in a child of its own, so that no timed run, a child of this
+  // process, starts with the memory the building took.
+  bench::in_child([&] {
+    if (!build_files(made.path(), size.items, size.transactions)) std::exit(1);
+  });
   std::fprintf(stderr, "%s: %ld items, %ld transactions built in %.1f s\n", s.name, size.items,
                size.transactions, std::chrono::duration<double>(bench::Wall::now() - t0).count());
   std::vector<double> times, bare;
