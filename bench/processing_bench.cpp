@@ -14,6 +14,9 @@
 //   processing_bench [items transactions reset_items]
 //                    (default 10000 32767 1000000)
 //
+// Each run keeps a snapshot of the files before it changes them; it is also
+// timed without one, and the ratio of the two is shown ("snap ratio").
+//
 // Posting is also timed over ten times the items and twice the transactions
 // (at most 65,535, the journal's limit), the reset over a tenth of its items,
 // to show that their memory does not grow with the files.
@@ -90,10 +93,12 @@ void copy_files(const std::string& from, const std::string& to) {
   }
 }
 
-// One run of `procedure` in a child process over the files in `dir`.
-bench::ChildRun run_procedure(const std::string& dir, void (*procedure)(Context&)) {
+// One run of `procedure` in a child process over the files in `dir`, with
+// the snapshot that runs keep or without it.
+bench::ChildRun run_procedure(const std::string& dir, void (*procedure)(Context&), bool snapshot = true) {
   return bench::in_child([&] {
     Engine engine(dir);
+    if (!snapshot) engine.keep_snapshots_in("");
     ScriptedKeyboard keys;
     HeadlessDisplay display;
     FixedClock clock(82537);
@@ -154,22 +159,29 @@ struct Size {
 void time_run(const Subject& s, const Size& size, bool have_sqlite3) {
   TempDir made, ours, theirs;
   const auto t0 = bench::Wall::now();
-  if (!build_files(made.path(), size.items, size.transactions)) std::exit(1);
+  // Built in a child of its own, so that no timed run, a child of this
+  // process, starts with the memory the building took.
+  bench::in_child([&] {
+    if (!build_files(made.path(), size.items, size.transactions)) std::exit(1);
+  });
   std::fprintf(stderr, "%s: %ld items, %ld transactions built in %.1f s\n", s.name, size.items,
                size.transactions, std::chrono::duration<double>(bench::Wall::now() - t0).count());
-  std::vector<double> times;
+  std::vector<double> times, bare;
   long peak = 0;
   for (int i = 0; i < kRuns; ++i) {
     copy_files(made.path(), ours.path());
+    std::filesystem::remove_all(ours.path() + "/snapshots");
     const bench::ChildRun run = run_procedure(ours.path(), s.procedure);
     times.push_back(run.seconds);
     peak = std::max(peak, run.peak_kb);
+    copy_files(made.path(), ours.path());
+    bare.push_back(run_procedure(ours.path(), s.procedure, false).seconds);
   }
   copy_files(made.path(), ours.path());
   const bench::ChildRun idle = run_procedure(ours.path(), nullptr);
-  const double t = bench::median(times);
-  std::printf("%-9s %9ld %12ld %10.3f %12.1f %12.1f", s.name, size.items, size.transactions, t, peak / 1024.0,
-              idle.peak_kb / 1024.0);
+  const double t = bench::median(times), without = bench::median(bare);
+  std::printf("%-9s %9ld %12ld %10.3f %10.3f %10.2f %12.1f %12.1f", s.name, size.items, size.transactions, t,
+              without, t / without, peak / 1024.0, idle.peak_kb / 1024.0);
   if (!have_sqlite3) {
     std::printf(" %11s %7s %6s\n", "-", "-", "-");
     return;
@@ -204,8 +216,8 @@ int main(int argc, char** argv) {
   const bool have_sqlite3 = bench::have_sqlite3();
   const Subject posting{"POSTRNS", POSTRNS, kPostingSql};
   const Subject reset{"RESETPD", RESETPD, kResetSql};
-  std::printf("%-9s %9s %12s %10s %12s %12s %11s %7s %6s\n", "run", "items", "transactions", "median s",
-              "peak RSS MB", "idle RSS MB", "sqlite3 s", "ratio", "same");
+  std::printf("%-9s %9s %12s %10s %10s %10s %12s %12s %11s %7s %6s\n", "run", "items", "transactions", "median s",
+              "no snap s", "snap ratio", "peak RSS MB", "idle RSS MB", "sqlite3 s", "ratio", "same");
   time_run(posting, {items, transactions}, have_sqlite3);
   time_run(posting, {items * 10, std::min(transactions * 2, kMostTransactions)}, have_sqlite3);
   time_run(reset, {reset_items / 10, 0}, have_sqlite3);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,6 +57,8 @@ struct Engine::Impl {
   /// number given out inside a batch that was rolled back may be given out
   /// again, so whatever remembers one from inside a batch needs to know.
   std::uint64_t rollbacks = 0;
+  /// The processing runs' snapshot folder, when set (Engine::keep_snapshots_in).
+  std::optional<std::string> snapshots;
   int inject_countdown = 0;
   int inject_code = 0;
   /// Record counts of the open files, with their values when the batch began.

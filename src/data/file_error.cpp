@@ -14,6 +14,7 @@ std::string_view file_error_text(int code) {
     case file_error::in_use: return "FILE IN USE BY ANOTHER PROGRAM";
     case file_error::disk_full: return "DISK FULL";
     case file_error::disk_failure: return "DISK READ OR WRITE FAILED";
+    case file_error::snapshot_failed: return "SNAPSHOT NOT MADE";
     default: return "FILE ERROR";
   }
 }

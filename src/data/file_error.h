@@ -17,6 +17,7 @@ constexpr int bad_position = 48;       ///< "POSITION NOT OF THIS FILE"
 constexpr int in_use = 49;             ///< "FILE IN USE BY ANOTHER PROGRAM"
 constexpr int disk_full = 90;          ///< "DISK FULL"
 constexpr int disk_failure = 91;       ///< "DISK READ OR WRITE FAILED"
+constexpr int snapshot_failed = 92;    ///< "SNAPSHOT NOT MADE"
 }  // namespace file_error
 
 /// The text of an error code ("" for 0).

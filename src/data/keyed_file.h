@@ -94,6 +94,25 @@ class Engine {
   /// True between begin_read and end_read.
   bool in_read() const;
 
+  /// Keeps a copy of every open data file, as it stands, in a new folder of
+  /// `folder` named by the date and time ("2026-12-20_101530", "-2" after it
+  /// for a second one in the same second), made through SQLite's online
+  /// backup and built under a temporary name, synced, then renamed into
+  /// place: a folder under that name always holds the whole snapshot. Once it
+  /// is in place the oldest are deleted so that the last `kSnapshotsKept`
+  /// (data/snapshot.h) stay. Refused outside the files' reach (inside a
+  /// batch). Returns 0, or 49 when another program held a file and the
+  /// in-use handler gave up, or 92 with `error` saying why the snapshot could
+  /// not be made (a full disk, a folder that cannot be written); nothing of
+  /// a snapshot not made is left looking like one.
+  int snapshot(const std::string& folder, std::string* error);
+  /// Where the processing runs keep their snapshots: `snapshots` in the data
+  /// directory, unless set; empty for none.
+  std::string snapshot_folder() const;
+  /// Benchmarks: the folder for the runs' snapshots, "" to keep none (to time
+  /// a run without its snapshot).
+  void keep_snapshots_in(std::string folder);
+
   /// Tests: make the nth add, rewrite or delete from now (1 = the next one)
   /// report `code` without touching the file. 0 turns it off.
   void inject_write_error(int nth, int code);

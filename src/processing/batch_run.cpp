@@ -3,11 +3,24 @@
 #include <string>
 #include <utility>
 
+#include "data/file_error.h"
+
 void run_batch(Context& ctx, WindowSpec window, const std::function<const KeyedFile*()>& writes) {
   Window shown(ctx.screen, std::move(window));
   ctx.screen.hide_cursor();
   ctx.screen.flush();
   std::string refused;
+  // The run cannot be taken back, so the files as they stand are kept
+  // first; a run whose snapshot could not be made does not start.
+  if (const std::string folder = ctx.engine.snapshot_folder(); !folder.empty()) {
+    const int kept = ctx.engine.snapshot(folder, &refused);
+    // Given up in the "File In Use" box: nothing has changed.
+    if (kept == file_error::in_use) return;
+    if (kept != 0) {
+      ctx.screen.stop(refused);
+      return;
+    }
+  }
   {
     WriteBatch batch(ctx.engine);
     // Without a batch the writes would each commit on their own: a run that

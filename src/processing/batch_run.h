@@ -4,6 +4,12 @@
 /// batch of the engine, so that the files hold either the whole run or none
 /// of it, whatever stops it: a kill, a crash, a full disk.
 ///
+///  - Before the batch begins, the files as they stand are kept in a
+///    snapshot (`Engine::snapshot`, in the engine's snapshot folder), so
+///    that the run can be undone by copying them back. A snapshot that
+///    cannot be made stops the run before it starts, with the stop box and
+///    the reason; a file another program holds brings up the "File In Use"
+///    box first, and giving up there ends the run with nothing changed.
 ///  - The window is shown at once, since the run reads no key that would
 ///    show it, and it closes when the run ends.
 ///  - `writes` makes the run's reads and writes and returns the file whose

@@ -4,6 +4,9 @@
 // "Program Halt" box must show and end the program, and the next start must
 // find the files whole and either wholly as they were before the run or
 // wholly as the run leaves them: every transaction counted exactly once.
+// The run's first writes and syncs are those of its snapshot: a failure
+// there stops the run before it starts, with the stop box, and leaves no
+// snapshot that looks whole.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -19,6 +22,7 @@
 #include "support/failing_vfs.h"
 #include "support/keyed_file_fixture.h"
 #include "support/processing_fixture.h"
+#include "support/snapshots.h"
 
 namespace {
 
@@ -53,15 +57,6 @@ constexpr Failure kFailures[] = {
     {"crash at a sync", true, SQLITE_IOERR_FSYNC, true},
 };
 
-struct RunCase {
-  const char* name;
-  void (*run)(Context&);
-};
-
-void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
-
-const RunCase kRuns[] = {{"posting", POSTRNS}, {"period reset", RESETPD}};
-
 struct RunFailures : ProcessingTest, testing::WithParamInterface<RunCase> {
   RunFailures() {
     FailingVfs::install();
@@ -88,15 +83,21 @@ TEST_P(RunFailures, EveryFailingWriteOrSyncHaltsAndLeavesTheFilesBeforeOrAfter) 
   const Contents before = contents_of(t.dir.path());
 
   // A run that nothing stops: what "after" is, and how many writes and syncs
-  // the run makes.
+  // the run makes, its snapshot's first.
   Contents after;
-  int writes = 0, syncs = 0;
+  int writes = 0, syncs = 0, snapshot_writes = 0, snapshot_syncs = 0;
   {
     auto dir = copy();
     {
       TestContext program(FailingVfs::name, dir->path());
       program.open_files();
-      const int w = FailingVfs::writes(), s = FailingVfs::syncs();
+      int w = FailingVfs::writes(), s = FailingVfs::syncs();
+      std::string error;
+      ASSERT_EQ(program.engine.snapshot(dir->file("counted"), &error), 0) << error;
+      snapshot_writes = FailingVfs::writes() - w;
+      snapshot_syncs = FailingVfs::syncs() - s;
+      w = FailingVfs::writes();
+      s = FailingVfs::syncs();
       program.run(run);
       writes = FailingVfs::writes() - w;
       syncs = FailingVfs::syncs() - s;
@@ -104,14 +105,17 @@ TEST_P(RunFailures, EveryFailingWriteOrSyncHaltsAndLeavesTheFilesBeforeOrAfter) 
     after = contents_of(dir->path());
   }
   ASSERT_NE(after, before);
-  ASSERT_GT(writes, 0);
-  ASSERT_GT(syncs, 0);
+  ASSERT_GT(snapshot_writes, 0);
+  ASSERT_GT(snapshot_syncs, 0);
+  ASSERT_GT(writes, snapshot_writes);
+  ASSERT_GT(syncs, snapshot_syncs);
 
   for (const Failure& failure : kFailures) {
     const int calls = failure.sync ? syncs : writes;
     for (int n = 1; n <= calls; ++n) {
       SCOPED_TRACE(testing::Message() << failure.what << " at call " << n << " of " << calls);
       auto dir = copy();
+      const bool in_snapshot = n <= (failure.sync ? snapshot_syncs : snapshot_writes);
       {
         TestContext program(FailingVfs::name, dir->path());
         program.open_files();
@@ -123,28 +127,50 @@ TEST_P(RunFailures, EveryFailingWriteOrSyncHaltsAndLeavesTheFilesBeforeOrAfter) 
           FailingVfs::fail_sync(n, failure.code, failure.crash);
         else
           FailingVfs::fail_write(n, failure.code, failure.crash);
-        program.keys.add({[&] {
-                            EXPECT_TRUE(screen_shows(screen, "Program Halt"));
-                            EXPECT_TRUE(screen_shows(screen, failure.code == SQLITE_FULL
-                                                                 ? "DISK FULL"
-                                                                 : "DISK READ OR WRITE FAILED"));
-                          },
-                          key::Enter});
-        try {
+        if (in_snapshot) {
+          // The run does not start: the stop box, and back to the menu.
+          program.keys.add({[&] {
+                              EXPECT_TRUE(screen_shows(screen, "Program Stop"));
+                              EXPECT_TRUE(screen_shows(screen, "SNAPSHOT NOT MADE"));
+                            },
+                            key::Enter});
           program.run(run);
-          ADD_FAILURE() << "the run went on after the disk failed";
-        } catch (const ProgramEnd& end) {
-          EXPECT_NE(end.status, 0);
+        } else {
+          program.keys.add({[&] {
+                              EXPECT_TRUE(screen_shows(screen, "Program Halt"));
+                              EXPECT_TRUE(screen_shows(screen, failure.code == SQLITE_FULL
+                                                                   ? "DISK FULL"
+                                                                   : "DISK READ OR WRITE FAILED"));
+                            },
+                            key::Enter});
+          try {
+            program.run(run);
+            ADD_FAILURE() << "the run went on after the disk failed";
+          } catch (const ProgramEnd& end) {
+            EXPECT_NE(end.status, 0);
+          }
         }
         EXPECT_TRUE(FailingVfs::fired());
         // The program ends here; after a crash, nothing of its ending
         // reaches the disk either.
       }
       FailingVfs::disarm();
+      // A snapshot that failed left nothing under a snapshot's name; one
+      // that went through is whole.
+      const std::vector<std::string> snapshots = snapshots_in(dir->file("snapshots"));
+      if (in_snapshot) {
+        EXPECT_TRUE(snapshots.empty()) << testing::PrintToString(snapshots);
+      } else {
+        ASSERT_EQ(snapshots.size(), 1u);
+        EXPECT_EQ(contents_of(dir->file("snapshots/" + snapshots[0])), before);
+      }
       // The program's next start opens the files first: a journal left by
       // the failure is played back then.
       const Contents found = contents_of(dir->path());
       for (const char* name : kFiles) EXPECT_EQ(integrity(dir->file(name)), "ok") << name;
+      if (in_snapshot) {
+        EXPECT_EQ(found, before);
+      }
       EXPECT_TRUE(found == before || found == after) << "items:\n"
                                                      << testing::PrintToString(found.items) << "\njournal:\n"
                                                      << testing::PrintToString(found.journal);

@@ -101,6 +101,15 @@ e2e_past_title() {
   e2e_wait " Group Items "
 }
 
+# Quit from the main menu, check that the program ended well, and get ready
+# for the next start in the same directory.
+e2e_quit() {
+  e2e_keys End Enter
+  e2e_wait_exit
+  [ "$E2E_STATUS" = 0 ] || e2e_fail "${step:-}: exit status $E2E_STATUS"
+  e2e_next_run
+}
+
 # From the main menu, into an empty group file: the add form opens at once;
 # adds the one group and comes back to the main menu.
 e2e_add_first_group() {

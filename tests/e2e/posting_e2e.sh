@@ -16,12 +16,6 @@ journal() { sqlite3 "$E2E_DIR/QVTRANS.DAT" "SELECT NTRY FROM QVT ORDER BY key_QV
 expect_items() { [ "$(items)" = "$(printf '%s\n' "$@")" ] || e2e_fail "$step: items are
 $(items)"; }
 expect_journal() { [ "$(journal)" = "$1" ] || e2e_fail "$step: the journal holds $(journal)"; }
-quit() {
-  e2e_keys End Enter
-  e2e_wait_exit
-  [ "$E2E_STATUS" = 0 ] || e2e_fail "$step: exit status $E2E_STATUS"
-  e2e_next_run
-}
 post() {
   e2e_keys Enter
   e2e_wait "*** TRANSACTIONS ***"
@@ -39,7 +33,7 @@ reports() {
 step="first start"
 e2e_start "$bin"
 e2e_past_title
-quit
+e2e_quit
 qv_groups_sql <<'DATA' | sqlite3 "$E2E_DIR/QVGROUP.DAT"
 Fuel|L
 Labour|HR
@@ -94,14 +88,17 @@ step="the reset"
 e2e_keys End Up Enter
 e2e_wait "*** PERIOD RESET ***"
 e2e_keys y Enter
+# The stand-by window covers the confirmation's title while the reset (and
+# its snapshot first) runs.
 e2e_wait_gone "*** PERIOD RESET ***"
+e2e_wait_gone "PERIOD AMOUNTS BEING RESET"
 expect_items "A1|Diesel|82505|0.0|0.0|115.0|173.25" "A1|Petrol|82400|0.0|0.0|20.0|40.0" \
   "B2|Fitter|82511|0.0|0.0|48.0|1200.0" "C3|Welder|82300|0.0|0.0|0.0|0.0"
 expect_journal "3 5 "
 reports
 e2e_keys Enter Escape
 e2e_wait_gone "REPORTS"
-quit
+e2e_quit
 
 # The item entry 3 names is added: the next posting takes it into the new
 # period; entry 5 still finds no item.
@@ -113,7 +110,7 @@ post
 expect_items "A1|Diesel|82505|0.0|0.0|115.0|173.25" "A1|Petrol|82400|0.0|0.0|20.0|40.0" \
   "B2|Fitter|82511|0.0|0.0|48.0|1200.0" "C3|Welder|82300|0.0|0.0|0.0|0.0" "X9|Gone|82512|1.0|1.0|8.0|71.0"
 expect_journal "5 "
-quit
+e2e_quit
 for f in QVMASTER.DAT QVTRANS.DAT QVGROUP.DAT; do
   [ "$(sqlite3 "$E2E_DIR/$f" 'PRAGMA integrity_check')" = ok ] || e2e_fail "$f is damaged"
 done

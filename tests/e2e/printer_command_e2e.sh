@@ -11,7 +11,10 @@ bin=$(readlink -f "$1")
 
 # The command the printer runs, by its whole command line (the pane's own
 # shell has the setting in its command line too, but not alone).
-command_pids() { pgrep -f '^(sh -c )?sleep 617$' | sort | tr '\n' ' '; }
+# Its length is this run's own, so that another run of the test beside it
+# (or one left over) is never taken for it.
+secs=$((1000 + $$ % 8000))
+command_pids() { pgrep -f "^(sh -c )?sleep $secs\$" | sort | tr '\n' ' '; }
 restart() {
   e2e_next_run
   e2e_start "$bin" "$@"
@@ -23,13 +26,13 @@ to_group_listing() {
 }
 stalled() {
   e2e_wait "Printer error"
-  e2e_wait '"sleep 617" has read nothing of the report for'
+  e2e_wait "\"sleep $secs\" has read nothing of the report for"
   e2e_wait "10 seconds"
   e2e_wait "Retry, Ignore or Abort? (R/I/A)"
 }
 
 # 1. Retry waits for the same command; Ignore goes on; quitting ends it.
-e2e_start "$bin" "QUORVESTA_PRINTER='|sleep 617'"
+e2e_start "$bin" "QUORVESTA_PRINTER='|sleep $secs'"
 e2e_past_title
 to_group_listing
 stalled
@@ -50,7 +53,7 @@ e2e_wait_exit
 [ -z "$(command_pids)" ] || e2e_fail "the command outlived the program: $(command_pids)"
 
 # 2. Abort: the program ends with status 4, and the command with it.
-restart "QUORVESTA_PRINTER='|sleep 617'"
+restart "QUORVESTA_PRINTER='|sleep $secs'"
 e2e_past_title
 to_group_listing
 stalled
@@ -60,7 +63,7 @@ e2e_wait_exit
 [ -z "$(command_pids)" ] || e2e_fail "the command outlived the program's Abort: $(command_pids)"
 
 # 3. SIGTERM while the program waits for the command.
-restart "QUORVESTA_PRINTER='|sleep 617'"
+restart "QUORVESTA_PRINTER='|sleep $secs'"
 e2e_past_title
 to_group_listing
 deadline=$((SECONDS + E2E_TIMEOUT))

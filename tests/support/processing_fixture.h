@@ -2,13 +2,16 @@
 /// The processing tests' fixture: a context with its three files open, whose
 /// builders (the reports' fixture) put cost items and transactions into the
 /// files directly, and what a file holds read back whole, one line a record,
-/// so that a comparison shows every field of every record.
+/// so that a comparison shows every field of every record; and the two runs
+/// as a table of cases.
 
 #include <charconv>
 #include <string>
 #include <vector>
 
 #include "data/keyed_file.h"
+#include "processing/postrns.h"
+#include "processing/resetpd.h"
 #include "support/golden.h"
 #include "support/screen_checks.h"
 
@@ -60,6 +63,16 @@ struct ProcessingTest : ReportsTest {
   std::vector<std::string> items() { return lines_of(ctx.QVMASTER, ctx.QVM, item_line); }
   std::vector<std::string> journal() { return lines_of(ctx.QVTRANS, ctx.QVT, entry_line); }
 };
+
+/// The two runs, as cases of a test that holds for both.
+struct RunCase {
+  const char* name;
+  void (*run)(Context&);
+};
+
+inline void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+inline const RunCase kRuns[] = {{"posting", POSTRNS}, {"period reset", RESETPD}};
 
 /// A case of a table of cases (a struct with a `name`) as the name of its
 /// test: letters and digits, each run of other characters one "_".

@@ -1,0 +1,87 @@
+// The snapshot that posting and the period reset keep before they change
+// the files: made before each run (not when the reset is cancelled), holding
+// the files as they were, the last ten kept over eleven runs, and a run
+// whose snapshot cannot be made stopped before it changes anything.
+
+#include "processing/batch_run.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/keys.h"
+#include "processing/pdreset.h"
+#include "processing/postrns.h"
+#include "processing/resetpd.h"
+#include "support/keyed_file_fixture.h"
+#include "support/processing_fixture.h"
+#include "support/snapshots.h"
+
+namespace {
+
+struct RunSnapshots : ProcessingTest, testing::WithParamInterface<RunCase> {
+  RunSnapshots() {
+    item("A1", "Diesel", 82000, 5, 50, 9, 90);
+    item("B2", "Paint", 82100, 1, 10, 2, 20);
+    transaction(1, 82500, "A1", "Diesel", 2, 20);
+    transaction(2, 82501, "X9", "Gone", 1, 1);
+  }
+  std::string folder() const { return t.dir.file("snapshots"); }
+
+  /// The items and the journal of a snapshot, as the program opens them.
+  std::pair<std::vector<std::string>, std::vector<std::string>> held_in(const std::string& name) {
+    Files kept(folder() + "/" + name);
+    kept.open_all();
+    return {lines_of(kept.items, kept.m, item_line), lines_of(kept.trans, kept.t, entry_line)};
+  }
+};
+
+TEST_P(RunSnapshots, ARunKeepsTheFilesAsTheyWereBeforeIt) {
+  const auto before = std::make_pair(items(), journal());
+  t.run(GetParam().run);
+  ASSERT_NE(std::make_pair(items(), journal()), before);
+  const std::vector<std::string> made = snapshots_in(folder());
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(held_in(made[0]), before);
+}
+
+TEST_P(RunSnapshots, ElevenRunsLeaveTheLastTen) {
+  std::vector<std::string> seen;
+  for (int run = 1; run <= 11; ++run) {
+    transaction(10 + run, 82510, "A1", "Diesel", 1, 1);
+    const auto before = std::make_pair(items(), journal());
+    t.run(GetParam().run);
+    const std::vector<std::string> made = snapshots_in(folder());
+    ASSERT_EQ(made.size(), static_cast<std::size_t>(std::min(run, 10)));
+    EXPECT_EQ(held_in(made.back()), before) << "run " << run;
+    seen.push_back(made.back());
+  }
+  const std::vector<std::string> last_ten(seen.begin() + 1, seen.end());
+  EXPECT_EQ(snapshots_in(folder()), last_ten);
+}
+
+TEST_P(RunSnapshots, ARunWhoseSnapshotCannotBeMadeDoesNotStart) {
+  std::ofstream(folder()) << "a file where the folder goes\n";
+  const auto before = std::make_pair(items(), journal());
+  t.keys.add({[&] {
+                EXPECT_TRUE(screen_shows(ctx.screen, "Program Stop"));
+                EXPECT_TRUE(screen_shows(ctx.screen, "SNAPSHOT NOT MADE"));
+              },
+              key::Enter});
+  t.run(GetParam().run);
+  EXPECT_EQ(std::make_pair(items(), journal()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RunSnapshots, testing::ValuesIn(kRuns), case_name<RunCase>);
+
+TEST_F(ProcessingTest, TheResetKeepsASnapshotOnlyWhenItIsConfirmed) {
+  item("A1", "Diesel", 82000, 5, 50, 9, 90);
+  t.keys.add(key::Esc);
+  t.run(PDRESET);
+  EXPECT_FALSE(std::filesystem::exists(t.dir.file("snapshots")));
+  t.keys.add(key::Enter);
+  t.run(PDRESET);
+  EXPECT_EQ(snapshots_in(t.dir.file("snapshots")).size(), 1u);
+}
+
+}  // namespace
