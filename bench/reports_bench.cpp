@@ -21,6 +21,11 @@
 // included; the floor's from opening the file to its last row.
 //
 //   reports_bench [small large]   (default 100000 1000000)
+//   reports_bench --one DIR N key|random REPORT[-floor]
+//
+// The second form is for a profiler: it builds the files of N records in DIR
+// unless they are there already, and runs REPORT once, in the process
+// itself, printing its time (REPORT-floor: its floor, in a child).
 //
 // The transaction file holds at most 65,536 records (the entry number is a
 // 16-bit key), so the two transaction reports run over min(n, 65,536).
@@ -265,9 +270,48 @@ const std::vector<Subject>& subjects() {
 
 double mb(long kb) { return kb / 1024.0; }
 
+// One run of one report in this process, over files kept in `dir`.
+int run_one(const std::string& dir, long n, bool random, std::string name) {
+  const bool floor = name.ends_with("-floor");
+  if (floor) name.resize(name.size() - 6);
+  const auto found = std::find_if(subjects().begin(), subjects().end(), [&](const Subject& s) { return name == s.name; });
+  if (found == subjects().end()) {
+    std::fprintf(stderr, "no report %s\n", name.c_str());
+    return 1;
+  }
+  if (FILE* f = std::fopen((dir + "/QVMASTER.DAT").c_str(), "rb")) {
+    std::fclose(f);
+  } else if (!build_files(dir, n, random)) {
+    return 1;
+  }
+  if (floor) {
+    const Run f = run_floor(dir + "/" + found->file, found->sql, found->types);
+    std::printf("%s floor %.3f s\n", found->name, f.seconds);
+    return 0;
+  }
+  Engine engine(dir);
+  ScriptedKeyboard keys;
+  HeadlessDisplay display;
+  FixedClock clock(82537);
+  TimedPrinter printer(dir + "/print.out");
+  std::remove((dir + "/print.out").c_str());
+  Context ctx(keys, display, engine, clock, printer);
+  ctx.QVMASTER.open();
+  ctx.QVTRANS.open();
+  ctx.QVGROUP.open();
+  ctx.REPORT_GROUP = kReportGroup;
+  const auto t0 = Wall::now();
+  found->run(ctx);
+  std::printf("%s %.3f s (flush %.3f s)\n", found->name, since(t0) - printer.end_seconds, printer.end_seconds);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 6 && std::string(argv[1]) == "--one") {
+    return run_one(argv[2], std::atol(argv[3]), std::string(argv[4]) == "random", argv[5]);
+  }
   std::vector<long> sizes = {100'000, 1'000'000};
   if (argc == 3) sizes = {std::atol(argv[1]), std::atol(argv[2])};
 
