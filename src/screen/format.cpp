@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 #include "base/date.h"
@@ -67,7 +69,8 @@ constexpr char kPairs[] =
     "8081828384858687888990919293949596979899";
 
 // The figures the records hold: every one from 0.001 to 10^14 is rounded in
-// integers (fast_cents), the others through to_chars (to_hundredths).
+// integers (near_whole_cents, rounded_cents), the others through to_chars
+// (to_hundredths).
 constexpr double kFastLow = 1e-3;
 constexpr double kFastHigh = 1e14;
 
@@ -111,32 +114,34 @@ bool significant_whole(double a, std::uint64_t* digits, int* exp) {
   return false;
 }
 
-// The magnitude `a` (0 <= a) rounded to hundredths, half away from zero
-// after 14 significant digits, as a whole number of hundredths; false
-// outside the fast range.
-// The figures that are not whole hundredths (fast_cents).
-bool rounded_cents(double a, std::uint64_t* cents);
+// 2^52. From 2^52 to 2^53 the doubles are the whole numbers, so a double x
+// from 0 to 2^52 plus 2^52 is x rounded to a whole number, which stands in
+// the low 52 bits of the sum; taking 2^52 away again is exact.
+constexpr double kWholeShift = 4503599627370496.0;
+constexpr std::uint64_t kLow52 = (std::uint64_t{1} << 52) - 1;
+// Which needs each sum rounded to a double as it is made, not held wider.
+static_assert(std::numeric_limits<double>::is_iec559 && FLT_EVAL_METHOD == 0);
 
-inline bool fast_cents(double a, std::uint64_t* cents) {
-  // Most figures are whole hundredths, or sums of them: a * 100 lies within
-  // a few units of its last binary place of a whole number N below 10^14
-  // (every amount typed with two decimals does). Then a is within 1.2e-15 * a
-  // of N / 100, a number 14 digits write exactly (a < 10^12) and far nearer
-  // than half their last place (at least 5e-15 * a): the 14 digits are those
-  // of N / 100, and they round to N.
+// Most figures are whole hundredths, or sums of them: a * 100 (0 <= a) lies
+// within a few units of its last binary place of a whole number N below
+// 10^14 (every amount typed with two decimals does). Then a is within
+// 1.2e-15 * a of N / 100, a number 14 digits write exactly (a < 10^12) and
+// far nearer than half their last place (at least 5e-15 * a): the 14 digits
+// are those of N / 100, and they round to N. On success `shifted` is
+// N + 2^52, which gives N both as bits and as a double. The test is a
+// multiplication, two additions and a comparison, with no conversion
+// between integers and doubles on the way. NaN and infinities fail it.
+inline bool near_whole_cents(double a, double* shifted) {
   const double scaled = a * 100;
-  if (scaled < 1e14) {
-    // Signed: below 10^14 the conversions are one instruction each.
-    const auto whole = static_cast<std::int64_t>(scaled + 0.5);
-    const double off = scaled - static_cast<double>(whole);
-    if (off <= scaled * 1e-15 && -off <= scaled * 1e-15) {
-      *cents = static_cast<std::uint64_t>(whole);
-      return true;
-    }
-  }
-  return rounded_cents(a, cents);
+  if (!(scaled < 1e14)) return false;
+  *shifted = scaled + kWholeShift;
+  const double off = scaled - (*shifted - kWholeShift);
+  return std::fabs(off) <= scaled * 1e-15;
 }
 
+// The magnitude `a` (0 <= a) rounded to hundredths, half away from zero
+// after 14 significant digits, as a whole number of hundredths; false
+// outside the fast range. For the figures near_whole_cents leaves.
 bool rounded_cents(double a, std::uint64_t* cents) {
   // Below 0.001 the third decimal is 0, whatever the digits after it.
   if (a < kFastLow) {
@@ -239,9 +244,10 @@ void lay_out_decimal(std::string_view whole, const char decimals[2], bool negati
 }
 
 // The same for a whole number of hundredths, written from the right.
-void lay_out_cents(std::uint64_t cents, bool negative, int width, char* out) {
+inline void lay_out_cents(std::uint64_t cents, bool negative, int width, char* out) {
   const int positions = width > 4 ? width - 4 : 0;
   std::uint64_t whole = cents / 100;
+  const auto decimals = static_cast<std::size_t>(cents - whole * 100);
   const bool fits = positions > 0 && (positions >= static_cast<int>(std::size(kPow10)) || whole < kPow10[positions]);
   if (!fits) {
     std::memset(out, '*', static_cast<std::size_t>(width));
@@ -257,12 +263,13 @@ void lay_out_cents(std::uint64_t cents, bool negative, int width, char* out) {
   char* p = out + width;
   *--p = negative ? '-' : ' ';
   p -= 2;
-  std::memcpy(p, kPairs + 2 * (cents % 100), 2);
+  std::memcpy(p, kPairs + 2 * decimals, 2);
   *--p = '.';
   while (whole >= 100) {
+    const std::uint64_t rest = whole / 100;
     p -= 2;
-    std::memcpy(p, kPairs + 2 * (whole % 100), 2);
-    whole /= 100;
+    std::memcpy(p, kPairs + 2 * (whole - rest * 100), 2);
+    whole = rest;
   }
   if (whole >= 10) {
     p -= 2;
@@ -272,22 +279,64 @@ void lay_out_cents(std::uint64_t cents, bool negative, int width, char* out) {
   }
 }
 
-}  // namespace
-
-void write_decimal(double value, int width, char* out) {
+// What write_decimal leaves to the long way: no field or one of another
+// width, NaN and infinities, and the figures that are not near whole
+// hundredths. Out of line, so that
+// the usual figure pays for none of it.
+[[gnu::noinline]] void write_other_decimal(double value, int width, char* out) {
   if (width <= 0) return;
   if (!std::isfinite(value)) {
     std::memset(out, '*', static_cast<std::size_t>(width));
     return;
   }
   std::uint64_t cents = 0;
-  if (fast_cents(std::fabs(value), &cents)) {
-    lay_out_cents(cents, std::signbit(value) && value != 0, width, out);
+  if (rounded_cents(std::fabs(value), &cents)) {
+    lay_out_cents(cents, value < 0, width, out);
     return;
   }
   Hundredths h;
   to_hundredths(value, &h);
   lay_out_decimal({h.digits, h.whole_len()}, h.digits + h.whole_len(), h.negative, width, out);
+}
+
+// The same for round2. Hundredths below 2^53 are exact doubles, and one
+// division by 100 is rounded once, to the double nearest the decimal: what
+// reading the text gives.
+[[gnu::noinline]] double round2_other(double value) {
+  if (!std::isfinite(value)) return value;
+  std::uint64_t cents = 0;
+  if (rounded_cents(std::fabs(value), &cents) && cents < (std::uint64_t{1} << 53)) {
+    if (cents == 0) return 0.0;
+    const double rounded = static_cast<double>(cents) / 100;
+    return value < 0 ? -rounded : rounded;
+  }
+  Hundredths h;
+  to_hundredths(value, &h);
+  if (h.zero()) return 0.0;
+  char text[sizeof h.buf + 1];
+  std::memcpy(text, h.digits, h.whole_len());
+  text[h.whole_len()] = '.';
+  text[h.whole_len() + 1] = h.digits[h.len - 2];
+  text[h.whole_len() + 2] = h.digits[h.len - 1];
+  double rounded = 0;
+  const auto r = std::from_chars(text, text + h.len + 1, rounded);
+  if (r.ec != std::errc()) return value;
+  return h.negative ? -rounded : rounded;
+}
+
+}  // namespace
+
+// The fast path takes the widths of the decimal formats, whose blanks are
+// two stores. A negative value is one below zero (NaN is not in the fast
+// path), so -0.0 shows as 0.00 and a value that rounds to 0.00 keeps its
+// sign.
+void write_decimal(double value, int width, char* out) {
+  double shifted = 0;
+  if (near_whole_cents(std::fabs(value), &shifted) && width >= 8 && width <= 16) {
+    lay_out_cents(std::bit_cast<std::uint64_t>(shifted) & kLow52, value < 0, width, out);
+    return;
+  }
+  write_other_decimal(value, width, out);
 }
 
 void write_num4(long value, char* out) {
@@ -349,26 +398,12 @@ std::string format_text(std::string_view text, int width) {
 }
 
 double round2(double value) {
-  if (!std::isfinite(value)) return value;
-  // Hundredths below 2^53 are exact doubles, and one division by 100 is
-  // rounded once, to the double nearest the decimal: what reading the text
-  // gives.
-  std::uint64_t cents = 0;
-  if (fast_cents(std::fabs(value), &cents) && cents < (std::uint64_t{1} << 53)) {
-    if (cents == 0) return 0.0;
-    const double rounded = static_cast<double>(cents) / 100;
-    return std::signbit(value) ? -rounded : rounded;
+  double shifted = 0;
+  if (near_whole_cents(std::fabs(value), &shifted)) {
+    // N / 100, rounded once. N is 0 only for a zero value, which gives +0.0
+    // whatever its sign.
+    const double rounded = (shifted - kWholeShift) / 100;
+    return value < 0 ? -rounded : rounded;
   }
-  Hundredths h;
-  to_hundredths(value, &h);
-  if (h.zero()) return 0.0;
-  char text[sizeof h.buf + 1];
-  std::memcpy(text, h.digits, h.whole_len());
-  text[h.whole_len()] = '.';
-  text[h.whole_len() + 1] = h.digits[h.len - 2];
-  text[h.whole_len() + 2] = h.digits[h.len - 1];
-  double rounded = 0;
-  const auto r = std::from_chars(text, text + h.len + 1, rounded);
-  if (r.ec != std::errc()) return value;
-  return h.negative ? -rounded : rounded;
+  return round2_other(value);
 }

@@ -317,6 +317,31 @@ std::vector<double> decimal_probes() {
     v.push_back(static_cast<double>(1'000'000'000'000ull + rng() % 9'000'000'000'000ull) + 0.25 * (1 + 2 * (rng() % 2)));
     v.push_back(static_cast<double>(100'000'000'000ull + rng() % 900'000'000'000ull) + 0.125 * (1 + 2 * (rng() % 4)));
   }
+  // Whole hundredths and the doubles up to 40 units of the last place on
+  // either side, across the edge of what counts as a whole hundredth: the
+  // usual figure and its shown value must not depend on how it is found.
+  for (int i = 0; i < 500; ++i) {
+    const double exact = static_cast<double>(rng() % 10'000'000'000'000ull) / std::pow(10.0, 2 + rng() % 3);
+    double below = exact, above = exact;
+    for (int k = 0; k < 40; ++k) {
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, kInf);
+      v.push_back(below);
+      v.push_back(above);
+    }
+    v.push_back(exact);
+  }
+  // Running totals of amounts with two decimals, as a report adds them.
+  double total = 0;
+  for (int i = 0; i < 5000; ++i) {
+    total += static_cast<double>(static_cast<std::int64_t>(rng() % 2'000'000) - 1'000'000) / 100;
+    v.push_back(total);
+  }
+  // The top of the figures kept in whole numbers: 10^12 and the hundredths
+  // below it.
+  for (double x : {1e12, 1e12 - 0.01, 1e12 - 0.005, 999999999999.995, 1e12 + 0.01}) around(x);
+  v.push_back(kInf);
+  v.push_back(kNaN);
   // Powers of ten and their neighbours, where the digit count changes.
   for (int e = -5; e <= 16; ++e) around(std::pow(10.0, e));
   for (int w = 5; w <= 15; ++w) {
