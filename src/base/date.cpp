@@ -47,15 +47,35 @@ Date day_number(int year, int month, int day) {
   return static_cast<Date>(n);
 }
 
+// Counted the other way without a division by a variable and without a
+// branch (after C. Neri and L. Schneider, "Euclidean affine functions and
+// their application to calendar algorithms", 2022): in a calendar whose
+// years start on 1 March, so that the leap day ends the year, the days of
+// 400 years (146097) give the century and the day in it, the days of 4 years
+// the year and the day in it, and a straight line through the months (their
+// lengths 31 30 31 30 31 31 ... repeat every five months as 153 days) the
+// month and the day. Each division by a constant is exact as a
+// multiplication and a shift over the ranges it is used on.
 void civil_date(Date d, int* year, int* month, int* day) {
-  const std::int64_t z = static_cast<std::int64_t>(d) - kDayOf1970 + kMarch0To1970;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;                                   // [0, 146096]
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);            // [0, 365]
-  const std::int64_t mp = (5 * doy + 2) / 153;                                 // [0, 11], March = 0
-  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *year = static_cast<int>(yoe + era * 400 + (m <= 2));
-  *month = m;
-  *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  // Days from 1 March of year -400 * kEras: counting from so far back makes
+  // every Date positive, and whole 400-year cycles leave the calendar as it
+  // is.
+  constexpr std::int64_t kEras = 14700;
+  const auto n = static_cast<std::uint64_t>(d - kDayOf1970 + kMarch0To1970 + 146097 * kEras);
+  const std::uint64_t n1 = 4 * n + 3;
+  const std::uint64_t century = n1 / 146097;
+  const auto day_of_century = static_cast<std::uint32_t>(n1 % 146097 / 4);  // [0, 36524]
+  // The year of the century is (4 * day_of_century + 3) / 1461, the high
+  // half of a product by 2^32 / 1461; the low half holds what is left, from
+  // which the day of the year comes.
+  const std::uint64_t n2 = std::uint64_t{2939745} * (4 * day_of_century + 3);
+  const auto year_of_century = static_cast<std::uint32_t>(n2 >> 32);           // [0, 99]
+  const std::uint32_t day_of_year = static_cast<std::uint32_t>(n2) / 2939745 / 4;  // [0, 365], 1 March = 0
+  const std::uint32_t n3 = 2141 * day_of_year + 197913;
+  const std::uint32_t m = n3 >> 16;  // [3, 14]: March to the next February
+  const bool january_or_february = day_of_year >= 306;
+  *year = static_cast<int>(static_cast<std::int64_t>(100 * century + year_of_century) - 400 * kEras +
+                           (january_or_february ? 1 : 0));
+  *month = static_cast<int>(january_or_february ? m - 12 : m);
+  *day = static_cast<int>((n3 & 0xffff) / 2141 + 1);
 }

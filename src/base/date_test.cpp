@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -44,6 +45,50 @@ TEST(DateTest, EveryDayOf1801To2099RoundTrips) {
     }
   }
   EXPECT_EQ(y, 2100);
+}
+
+// The calendar date of every day in a stretch, against a calendar counted
+// one day at a time from the date the stretch starts on.
+void walk_days(int y, int m, int d, Date days) {
+  const Date first = day_number(y, m, d);
+  ASSERT_NE(first, 0) << y << "-" << m << "-" << d;
+  for (Date i = 0; i < days; ++i) {
+    int cy = 0, cm = 0, cd = 0;
+    civil_date(first + i, &cy, &cm, &cd);
+    ASSERT_TRUE(cy == y && cm == m && cd == d) << first + i << ": " << cy << "-" << cm << "-" << cd << ", not " << y
+                                               << "-" << m << "-" << d;
+    if (valid_date(y, m, d + 1)) {
+      ++d;
+    } else if (m < 12) {
+      ++m, d = 1;
+    } else {
+      ++y, m = 1, d = 1;
+    }
+  }
+}
+
+// Beyond the years a date is shown in: every day of two whole 400-year
+// cycles of the calendar, and the first and the last days a Date holds.
+TEST(DateTest, EveryDayOfLongStretchesIsItsCalendarDate) {
+  walk_days(1601, 1, 1, day_number(2401, 1, 1) - day_number(1601, 1, 1));
+  int y = 0, m = 0, d = 0;
+  civil_date(std::numeric_limits<Date>::min(), &y, &m, &d);
+  walk_days(y, m, d, 1'000'000);
+  const Date near_last = std::numeric_limits<Date>::max() - 999'999;
+  civil_date(near_last, &y, &m, &d);
+  walk_days(y, m, d, 1'000'000);
+}
+
+// Any day number has a calendar date whose day number it is.
+TEST(DateTest, RandomDaysRoundTrip) {
+  std::mt19937 rng(20261220);
+  for (int i = 0; i < 200'000; ++i) {
+    const auto day = static_cast<Date>(rng());
+    int y = 0, m = 0, d = 0;
+    civil_date(day, &y, &m, &d);
+    ASSERT_TRUE(valid_date(y, m, d)) << day;
+    ASSERT_EQ(day_number(y, m, d), day) << y << "-" << m << "-" << d;
+  }
 }
 
 TEST(DateTest, ValidDate) {

@@ -25,6 +25,9 @@
 namespace {
 
 constexpr std::string_view kBlankDate = "  /  /  ";
+// 1 January 1801 and 31 December 2099: the days Date8 shows.
+constexpr Date kFirstShownDay = 4;
+constexpr Date kLastShownDay = 109211;
 
 // The magnitude of a value rounded to hundredths, as decimal digits: the
 // integer digits without leading zeros ("0" at least), then two decimals.
@@ -352,18 +355,19 @@ void write_num4(long value, char* out) {
 }
 
 void write_date8(Date day, char* out) {
-  int y = 0, m = 0, d = 0;
-  civil_date(day, &y, &m, &d);
-  if (y <= 1800 || y >= 2100) {
+  if (day < kFirstShownDay || day > kLastShownDay) {
     std::memcpy(out, kBlankDate.data(), kBlankDate.size());
     return;
   }
+  int y = 0, m = 0, d = 0;
+  civil_date(day, &y, &m, &d);
   // " m/dd/yy"
-  const int yy = y % 100;
-  const char text[8] = {m >= 10 ? '1' : ' ', static_cast<char>('0' + m % 10), '/',
-                        static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10), '/',
-                        static_cast<char>('0' + yy / 10), static_cast<char>('0' + yy % 10)};
-  std::memcpy(out, text, sizeof text);
+  out[0] = m >= 10 ? '1' : ' ';
+  out[1] = static_cast<char>('0' + (m >= 10 ? m - 10 : m));
+  out[2] = '/';
+  std::memcpy(out + 3, kPairs + 2 * d, 2);
+  out[5] = '/';
+  std::memcpy(out + 6, kPairs + 2 * (y % 100), 2);
 }
 
 void write_text(std::string_view text, int width, char* out) {

@@ -234,6 +234,30 @@ TEST(FormatTest, EveryDateReadsBack) {
   }
 }
 
+// Date8 of every day from 1 January 1601 to 31 December 2400, against a
+// calendar counted one day at a time and printf: " m/dd/yy" from 1801 to
+// 2099, blanks before and after.
+TEST(FormatTest, Date8MatchesACountedCalendar) {
+  int y = 1601, m = 1, d = 1;
+  const Date last = day_number(2400, 12, 31);
+  for (Date day = day_number(y, m, d); day <= last; ++day) {
+    char want[40];
+    if (y >= 1801 && y <= 2099) {
+      std::snprintf(want, sizeof want, "%2d/%02d/%02d", m, d, y % 100);
+    } else {
+      std::snprintf(want, sizeof want, "  /  /  ");
+    }
+    ASSERT_EQ(format_date8(day), want) << day;
+    if (valid_date(y, m, d + 1)) {
+      ++d;
+    } else if (m < 12) {
+      ++m, d = 1;
+    } else {
+      ++y, m = 1, d = 1;
+    }
+  }
+}
+
 // The decimal formats as first written, through printf's "%.13e": the
 // reference the formats must match byte for byte.
 bool reference_hundredths(double value, bool* negative, std::string* whole, std::string* frac) {
