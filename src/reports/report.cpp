@@ -69,7 +69,7 @@ Band::Band(std::vector<Line> lines) : lines_(static_cast<int>(lines.size())) {
         bytes_.replace(at, item.text.size(), item.text);
       } else {
         if (!source_fits(item)) bad_layout("field without a fitting source", item.col);
-        slots_.push_back({at, item.format, item.source, item.page_date});
+        slots_.push_back({at, FieldWriter(item.source, item.format), item.page_date});
       }
     }
     bytes_ += '\n';
@@ -89,7 +89,7 @@ const std::string& Band::fill(Date page_date) {
     if (s.page_date) {
       write_date8(page_date, at);
     } else {
-      write_field(s.source, s.format, at);
+      s.field.write(at);
     }
   }
   return bytes_;

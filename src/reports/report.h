@@ -110,8 +110,7 @@ class Band {
  private:
   struct Slot {
     std::size_t offset;
-    Format format;
-    FieldRef source;
+    FieldWriter field;
     bool page_date;
   };
   std::string bytes_;
