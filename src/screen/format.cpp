@@ -370,11 +370,27 @@ void write_date8(Date day, char* out) {
   std::memcpy(out + 6, kPairs + 2 * (y % 100), 2);
 }
 
+// A report's texts fill their fields (the record's text is as wide as its
+// format), and are a few to 25 characters: copied a word at a time, the last
+// word overlapping the one before it, with no call for the copy and none for
+// blanks that are not there.
 void write_text(std::string_view text, int width, char* out) {
   if (width <= 0) return;
   const std::size_t n = std::min(text.size(), static_cast<std::size_t>(width));
-  std::memcpy(out, text.data(), n);
-  std::memset(out + n, ' ', static_cast<std::size_t>(width) - n);
+  const char* from = text.data();
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) std::memcpy(out + i, from + i, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else if (n >= 2) {
+    std::memcpy(out, from, 2);
+    std::memcpy(out + n - 2, from + n - 2, 2);
+  } else if (n == 1) {
+    out[0] = from[0];
+  }
+  if (n < static_cast<std::size_t>(width)) std::memset(out + n, ' ', static_cast<std::size_t>(width) - n);
 }
 
 std::string format_decimal(double value, int width) {

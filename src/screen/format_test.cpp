@@ -78,6 +78,22 @@ TEST(FormatTest, Writing) {
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }
 
+// Every text length against every width, cut or padded, beside the field's
+// neighbours that must stay as they were.
+TEST(FormatTest, TextOfAnyLengthInAnyWidth) {
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz";
+  for (std::size_t n = 0; n <= 40; ++n) {
+    for (int width = 0; width <= 40; ++width) {
+      const std::string text = letters.substr(0, n);
+      std::string want = text.substr(0, static_cast<std::size_t>(width));
+      want.resize(static_cast<std::size_t>(width), ' ');
+      std::string out(static_cast<std::size_t>(width) + 2, '#');
+      write_text(text, width, out.data() + 1);
+      ASSERT_EQ(out, "#" + want + "#") << n << " in " << width;
+    }
+  }
+}
+
 TEST(FormatTest, Round2) {
   struct Case {
     double in, want;
