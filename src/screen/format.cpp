@@ -72,7 +72,7 @@ constexpr char kPairs[] =
     "8081828384858687888990919293949596979899";
 
 // The figures the records hold: every one from 0.001 to 10^14 is rounded in
-// integers (near_whole_cents, rounded_cents), the others through to_chars
+// integers (nearest_cents, rounded_cents), the others through to_chars
 // (to_hundredths).
 constexpr double kFastLow = 1e-3;
 constexpr double kFastHigh = 1e14;
@@ -125,26 +125,29 @@ constexpr std::uint64_t kLow52 = (std::uint64_t{1} << 52) - 1;
 // Which needs each sum rounded to a double as it is made, not held wider.
 static_assert(std::numeric_limits<double>::is_iec559 && FLT_EVAL_METHOD == 0);
 
-// Most figures are whole hundredths, or sums of them: a * 100 (0 <= a) lies
-// within a few units of its last binary place of a whole number N below
-// 10^14 (every amount typed with two decimals does). Then a is within
-// 1.2e-15 * a of N / 100, a number 14 digits write exactly (a < 10^12) and
-// far nearer than half their last place (at least 5e-15 * a): the 14 digits
-// are those of N / 100, and they round to N. On success `shifted` is
-// N + 2^52, which gives N both as bits and as a double. The test is a
-// multiplication, two additions and a comparison, with no conversion
-// between integers and doubles on the way. NaN and infinities fail it.
-inline bool near_whole_cents(double a, double* shifted) {
+// The hundredths of nearly every figure are the whole number N nearest
+// a * 100 (0 <= a), found as a double without rounding on the text: the 14
+// significant digits differ from a by at most half their last place, less
+// than 0.5e-13 * a, and a * 100 as a double differs from its exact value by
+// less than 1.2e-16 * a * 100, so the 14 digits times 100 lie within
+// 0.51e-13 * a * 100 of the double. When that double is nearer to N than
+// 0.5 - 1e-13 * a * 100, they lie strictly between N - 0.5 and N + 0.5 and
+// round to N whichever way a half goes. Only figures within about 10^-13 of
+// their size of a half hundredth, and those from 5 * 10^10 up, fail the
+// test (as do NaN and infinities) and are rounded on their digits
+// (rounded_cents). On success `shifted` is N + 2^52, which gives N both as
+// bits and as a double. The test is two multiplications, three additions
+// and a comparison, with no conversion between integers and doubles.
+inline bool nearest_cents(double a, double* shifted) {
   const double scaled = a * 100;
-  if (!(scaled < 1e14)) return false;
   *shifted = scaled + kWholeShift;
   const double off = scaled - (*shifted - kWholeShift);
-  return std::fabs(off) <= scaled * 1e-15;
+  return std::fabs(off) + scaled * 1e-13 < 0.5;
 }
 
 // The magnitude `a` (0 <= a) rounded to hundredths, half away from zero
 // after 14 significant digits, as a whole number of hundredths; false
-// outside the fast range. For the figures near_whole_cents leaves.
+// outside the fast range. For the figures nearest_cents leaves.
 bool rounded_cents(double a, std::uint64_t* cents) {
   // Below 0.001 the third decimal is 0, whatever the digits after it.
   if (a < kFastLow) {
@@ -283,8 +286,7 @@ inline void lay_out_cents(std::uint64_t cents, bool negative, int width, char* o
 }
 
 // What write_decimal leaves to the long way: no field or one of another
-// width, NaN and infinities, and the figures that are not near whole
-// hundredths. Out of line, so that
+// width, NaN and infinities, and the figures that nearest_cents leaves. Out of line, so that
 // the usual figure pays for none of it.
 [[gnu::noinline]] void write_other_decimal(double value, int width, char* out) {
   if (width <= 0) return;
@@ -335,7 +337,7 @@ inline void lay_out_cents(std::uint64_t cents, bool negative, int width, char* o
 // sign.
 void write_decimal(double value, int width, char* out) {
   double shifted = 0;
-  if (near_whole_cents(std::fabs(value), &shifted) && width >= 8 && width <= 16) {
+  if (nearest_cents(std::fabs(value), &shifted) && width >= 8 && width <= 16) {
     lay_out_cents(std::bit_cast<std::uint64_t>(shifted) & kLow52, value < 0, width, out);
     return;
   }
@@ -419,11 +421,10 @@ std::string format_text(std::string_view text, int width) {
 
 double round2(double value) {
   double shifted = 0;
-  if (near_whole_cents(std::fabs(value), &shifted)) {
-    // N / 100, rounded once. N is 0 only for a zero value, which gives +0.0
-    // whatever its sign.
+  if (nearest_cents(std::fabs(value), &shifted)) {
+    // N / 100, rounded once; 0 - 0.0 is +0.0, so a rounded zero has no sign.
     const double rounded = (shifted - kWholeShift) / 100;
-    return value < 0 ? -rounded : rounded;
+    return value < 0 ? 0.0 - rounded : rounded;
   }
   return round2_other(value);
 }

@@ -371,6 +371,27 @@ std::vector<double> decimal_probes() {
     }
     v.push_back(exact);
   }
+  // Unit costs: quotients of amounts and quantities, with every decimal.
+  for (int i = 0; i < 20000; ++i) {
+    const double amount = static_cast<double>(rng() % 100'000'000) / 100;
+    const double quantity = static_cast<double>(1 + rng() % 100'000) / 100;
+    v.push_back(amount / quantity);
+  }
+  // Figures near a half hundredth, from a few hundred to a thousand units
+  // of their last binary place away from it on either side: where the
+  // nearest hundredth stops being the answer without the digits.
+  for (int i = 0; i < 300; ++i) {
+    const double half = (static_cast<double>(rng() % 10'000'000'000ull) + 0.5) / std::pow(10.0, 2 + rng() % 6);
+    double below = half, above = half;
+    for (int k = 1; k <= 1000; ++k) {
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, kInf);
+      if (k % 25 == 0 || k < 5) {
+        v.push_back(below);
+        v.push_back(above);
+      }
+    }
+  }
   // Running totals of amounts with two decimals, as a report adds them.
   double total = 0;
   for (int i = 0; i < 5000; ++i) {
