@@ -463,6 +463,15 @@ TEST_F(KeyedFileTest, TextsStoredByAnotherToolReadAsTheirField) {
       {"'A description longer than twenty'", "A description longer"},
       {"'\xC3\x9C' || 'ber'", "\x9A" "ber                "},  // U-umlaut in UTF-8
       {"'Tab' || char(9) || 'bed'", "Tab?bed             "},  // no code page 437 byte for a tab
+      // A text of the field's width, copied a word at a time unless a
+      // character in any of its words is not printable ASCII.
+      {"'ABCDEFGHIJKLMNOPQRST'", "ABCDEFGHIJKLMNOPQRST"},
+      {"char(9) || 'BCDEFGHIJKLMNOPQRST'", "?BCDEFGHIJKLMNOPQRST"},
+      {"'ABCDEFGH' || char(9) || 'JKLMNOPQRST'", "ABCDEFGH?JKLMNOPQRST"},
+      {"'ABCDEFGHIJKLMNOPQRS' || char(127)", "ABCDEFGHIJKLMNOPQRS?"},
+      {"'ABCDEFGHIJKLMNOPQRS' || char(220)", "ABCDEFGHIJKLMNOPQRS\x9A"},
+      {"'ABCDEFGHIJ' || char(0) || 'LMNOPQRST'", std::string("ABCDEFGHIJ\0LMNOPQRST", 20)},
+      {"''", "                    "},
   };
   add_group(f, "Group");
   const std::string path = dir.file("QVGROUP.DAT");

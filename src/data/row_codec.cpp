@@ -56,20 +56,55 @@ void bind_fields(sqlite3_stmt* s, int first, const Layout& layout, const void* r
 
 namespace {
 
+// True when each of the bytes in `x` is printable ASCII (0x20 to 0x7e). With
+// the high bits masked off no byte carries into the next: adding 0x01 sets
+// a high bit only from 0x7f, adding 0x60 only from 0x20 up.
+bool printable_word(std::uint64_t x) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = kOnes * 0x80;
+  const std::uint64_t low = x & ~kHigh;
+  return ((x | (low + kOnes) | ~(low + kOnes * 0x60)) & kHigh) == 0;
+}
+
+// Copies `n` (8 or more) bytes when all are printable ASCII; false (with
+// `p` partly written) when one is not. A word at a time, the last word
+// overlapping the one before it.
+bool copy_printable_words(const char* t, std::size_t n, char* p) {
+  std::uint64_t w;
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
+    std::memcpy(&w, t + i, 8);
+    if (!printable_word(w)) return false;
+    std::memcpy(p + i, &w, 8);
+  }
+  std::memcpy(&w, t + n - 8, 8);
+  if (!printable_word(w)) return false;
+  std::memcpy(p + n - 8, &w, 8);
+  return true;
+}
+
+// The usual text of a field: `width` printable characters and the
+// terminating zero, copied. A short text is copied in the one pass that
+// checks it, a character at a time, reading no further than its zero; a
+// longer one is measured first (memchr stops at the zero it finds, so it
+// reads no further either), and then checked and copied a word at a time.
+bool copy_usual_text(const char* t, std::size_t width, char* p) {
+  if (width >= 16) return std::memchr(t, 0, width + 1) == t + width && copy_printable_words(t, width, p);
+  std::size_t i = 0;
+  while (i < width && printable(t[i])) {
+    p[i] = t[i];
+    ++i;
+  }
+  return i == width && t[i] == 0;
+}
+
 // A text column as the record's field: printable ASCII is the same in both
 // code pages, so most texts are copied as they are, without a conversion.
 // The texts are stored padded to their width, so the usual text is `width`
-// printable characters and its terminating zero: it is copied in the one
-// pass that checks it, without asking for its length.
+// printable characters, copied without asking for its length.
 void read_text(sqlite3_stmt* s, int col, std::size_t width, char* p) {
   const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
   if (t) {
-    std::size_t i = 0;
-    while (i < width && t[i] >= 0x20 && t[i] < 0x7f) {
-      p[i] = t[i];
-      ++i;
-    }
-    if (i == width && t[i] == 0) return;
+    if (copy_usual_text(t, width, p)) return;
     // Shorter (its zero, or a zero inside it, came first), longer, or not
     // printable ASCII: by its length.
     const std::string_view utf8(t, static_cast<std::size_t>(sqlite3_column_bytes(s, col)));
