@@ -71,9 +71,8 @@ constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The figures the records hold: every one from 0.001 to 10^14 is rounded in
-// integers (nearest_cents, rounded_cents), the others through to_chars
-// (to_hundredths).
+// The figures nearest_cents leaves: those from 0.001 to 10^14 are rounded in
+// integers (rounded_cents), the others through to_chars (to_hundredths).
 constexpr double kFastLow = 1e-3;
 constexpr double kFastHigh = 1e14;
 
@@ -127,17 +126,18 @@ static_assert(std::numeric_limits<double>::is_iec559 && FLT_EVAL_METHOD == 0);
 
 // The hundredths of nearly every figure are the whole number N nearest
 // a * 100 (0 <= a), found as a double without rounding on the text: the 14
-// significant digits differ from a by at most half their last place, less
-// than 0.5e-13 * a, and a * 100 as a double differs from its exact value by
+// significant digits differ from a by at most half their last place, at
+// most 0.5e-13 * a, and a * 100 as a double differs from its exact value by
 // less than 1.2e-16 * a * 100, so the 14 digits times 100 lie within
 // 0.51e-13 * a * 100 of the double. When that double is nearer to N than
 // 0.5 - 1e-13 * a * 100, they lie strictly between N - 0.5 and N + 0.5 and
 // round to N whichever way a half goes. Only figures within about 10^-13 of
-// their size of a half hundredth, and those from 5 * 10^10 up, fail the
-// test (as do NaN and infinities) and are rounded on their digits
-// (rounded_cents). On success `shifted` is N + 2^52, which gives N both as
-// bits and as a double. The test is two multiplications, three additions
-// and a comparison, with no conversion between integers and doubles.
+// their size of a half hundredth, and every one from 5 * 10^10 up, fail the
+// test (so a * 100 is far below 2^52 whenever it passes), as do NaN and
+// infinities; they are rounded on their digits. On success `shifted` is N + 2^52, which gives
+// N both as bits and as a double. The test is two multiplications, three
+// additions and a comparison, with no conversion between integers and
+// doubles.
 inline bool nearest_cents(double a, double* shifted) {
   const double scaled = a * 100;
   *shifted = scaled + kWholeShift;
@@ -286,8 +286,8 @@ inline void lay_out_cents(std::uint64_t cents, bool negative, int width, char* o
 }
 
 // What write_decimal leaves to the long way: no field or one of another
-// width, NaN and infinities, and the figures that nearest_cents leaves. Out of line, so that
-// the usual figure pays for none of it.
+// width, NaN and infinities, and the figures that nearest_cents leaves. Out
+// of line, so that the usual figure pays for none of it.
 [[gnu::noinline]] void write_other_decimal(double value, int width, char* out) {
   if (width <= 0) return;
   if (!std::isfinite(value)) {
