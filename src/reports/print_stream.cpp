@@ -115,43 +115,79 @@ FaultAnswer printer_fault(Context& ctx, std::string_view error) {
   return answer;
 }
 
-PrintStream::PrintStream(Context& ctx) : ctx_(ctx) {
-  block_.reserve(kBlock + 4096);
+PrintStream::PrintStream(Context& ctx) : ctx_(ctx), block_size_(ctx.printer.block_size()) {
+  // Room for the last band that fills a block.
+  block_.reserve(block_size_ + 4096);
+  sending_.reserve(block_size_ + 4096);
   started_ = attempt([&](std::string* e) { return ctx_.printer.begin(e); });
+}
+
+PrintStream::~PrintStream() = default;
+
+void PrintStream::pause() {
+  ctx_.engine.pause_read();
+  paused_at_ = std::chrono::steady_clock::now();
 }
 
 template <class Op>
 bool PrintStream::attempt(Op op) {
+  // No file stays locked while the printer takes its time: a slow device, a
+  // pipe nobody reads, a command that has not ended.
+  pause();
   std::string error;
-  // No file stays locked while the printer takes its time (a slow device, a
-  // pipe nobody reads) or the prompt waits for a key; the report's next read
-  // takes its read transaction again.
-  ctx_.engine.pause_read();
-  while (!op(&error)) {
+  return op(&error) || answer_fault(std::move(error), op);
+}
+
+template <class Op>
+bool PrintStream::answer_fault(std::string error, Op op) {
+  for (;;) {
+    // Nor while the prompt waits for a key.
+    pause();
     if (printer_fault(ctx_, error) == FaultAnswer::ignore) return false;
     error.clear();
+    if (op(&error)) return true;
   }
-  return true;
 }
 
 void PrintStream::put(std::string_view bytes) {
   block_.append(bytes);
-  if (block_.size() >= kBlock) flush();
+  if (block_.size() >= block_size_) flush();
 }
 
 void PrintStream::put(char c) {
   block_.push_back(c);
-  if (block_.size() >= kBlock) flush();
+  if (block_.size() >= block_size_) flush();
+}
+
+void PrintStream::settle() {
+  if (!thread_ || !thread_->out()) return;
+  if (!thread_->done()) pause();
+  std::string error;
+  if (!thread_->wait(&error)) {
+    // Retry writes the block again here, and the run goes on from it.
+    answer_fault(std::move(error), [&](std::string* e) { return ctx_.printer.write(sending_, e); });
+  }
 }
 
 void PrintStream::flush() {
-  if (started_ && !block_.empty()) attempt([&](std::string* e) { return ctx_.printer.write(block_, e); });
+  if (!started_ || block_.empty()) {
+    block_.clear();
+    return;
+  }
+  settle();
+  if (std::chrono::steady_clock::now() - paused_at_ >= kLongestRead) pause();
+  if (!thread_) thread_ = std::make_unique<PrinterThread>(ctx_.printer);
+  std::swap(block_, sending_);
   block_.clear();
+  thread_->send(sending_);
 }
 
 void PrintStream::finish() {
   if (finished_) return;
   finished_ = true;
-  flush();
+  settle();
+  thread_.reset();
+  if (started_ && !block_.empty()) attempt([&](std::string* e) { return ctx_.printer.write(block_, e); });
+  block_.clear();
   if (started_) attempt([&](std::string* e) { return ctx_.printer.end(e); });
 }

@@ -21,8 +21,9 @@
 /// feeds alone: before the footer, one CR and as many LFs as the body has
 /// lines left bring every footer to the same place on the page. The run's
 /// reads are one read transaction (`ReadSnapshot`) from the start until
-/// `close`; it is let go while a block goes to the printer and while the
-/// printer-fault prompt waits for a key. A report names the fields it reads
+/// `close`; it is let go whenever the run waits for the printer, while the
+/// printer-fault prompt waits for a key, and every 100 ms at the end of a
+/// block (`PrintStream`). A report names the fields it reads
 /// (`reads`): its pass fills only those, and the others are not read from
 /// the file at all.
 ///

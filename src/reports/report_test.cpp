@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "base/keys.h"
 #include "base/program_end.h"
@@ -169,7 +171,7 @@ TEST_F(ReportFixture, ARunIsOnePrinterRunSentInLargeBlocks) {
   }
   EXPECT_EQ(t.printer.runs, 1);
   EXPECT_EQ(t.printer.ends, 1);
-  EXPECT_LE(t.printer.writes, static_cast<int>(t.printer.out.size() / PrintStream::kBlock) + 1);
+  EXPECT_LE(t.printer.writes, static_cast<int>(t.printer.out.size() / t.printer.block) + 1);
   EXPECT_EQ(line_feeds(t.printer.out) % 66, 0);
 }
 
@@ -209,9 +211,30 @@ TEST_F(ReportFixture, PrinterFaultIgnoreDropsTheBlockAndGoesOn) {
   const std::string& out = t.printer.out;
   ASSERT_TRUE(full.ends_with(out));
   const std::size_t dropped = full.size() - out.size();  // the first block only
-  EXPECT_GE(dropped, PrintStream::kBlock);
-  EXPECT_LT(dropped, PrintStream::kBlock + 100);
+  EXPECT_GE(dropped, t.printer.block);
+  EXPECT_LT(dropped, t.printer.block + 100);
   EXPECT_EQ(t.printer.ends, 1);
+}
+
+// A run that ends by an exception while a block is still with the printer
+// (a slow one) waits for that block, which the printer gets whole, and
+// sends nothing after it.
+TEST_F(ReportFixture, ARunEndedWhileABlockIsOutLetsThePrinterFinishIt) {
+  Band detail({line(80, {text(1, "x")})});
+  t.printer.while_writing = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+  struct Stop {};
+  EXPECT_THROW(
+      {
+        Report r(t.ctx, 55, header);
+        r.open();
+        for (int i = 0; i < 1000; ++i) r.print(detail);  // one block and more
+        throw Stop{};
+      },
+      Stop);
+  EXPECT_EQ(t.printer.writes, 1);
+  EXPECT_EQ(t.printer.ends, 0);
+  EXPECT_GE(t.printer.out.size(), t.printer.block);
+  EXPECT_LT(t.printer.out.size(), t.printer.block + 100);
 }
 
 TEST_F(ReportFixture, PrinterThatCannotBeReachedIgnoredDropsTheRunWithOnePrompt) {
