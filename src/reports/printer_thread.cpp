@@ -2,9 +2,7 @@
 
 #include <signal.h>
 
-#include "base/printer.h"
-
-PrinterThread::PrinterThread(Printer& printer) : printer_(printer) {
+PrinterThread::PrinterThread() {
   // The thread starts with every signal blocked, so that none is ever
   // handled on it; the program's own thread keeps its mask.
   sigset_t all, kept;
@@ -17,8 +15,8 @@ PrinterThread::PrinterThread(Printer& printer) : printer_(printer) {
 PrinterThread::~PrinterThread() {
   {
     std::unique_lock lock(mutex_);
-    // A block that is out is written to its end (a printer that stops is
-    // given up after its stall), so the printer is whole when it is ended.
+    // A job that is out runs to its end (a printer that stops is given up
+    // after its stall).
     changed_.wait(lock, [this] { return !pending_; });
     stop_ = true;
   }
@@ -26,10 +24,10 @@ PrinterThread::~PrinterThread() {
   thread_.join();
 }
 
-void PrinterThread::send(std::string_view block) {
+void PrinterThread::send(Job job) {
   {
     std::lock_guard lock(mutex_);
-    block_ = block;
+    job_ = std::move(job);
     pending_ = true;
     finished_ = false;
   }
@@ -47,9 +45,9 @@ bool PrinterThread::wait(std::string* error) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return finished_; });
   out_ = false;
-  if (!taken_) *error = std::move(error_);
+  if (!done_) *error = std::move(error_);
   error_.clear();
-  return taken_;
+  return done_;
 }
 
 void PrinterThread::run() {
@@ -57,12 +55,12 @@ void PrinterThread::run() {
   for (;;) {
     changed_.wait(lock, [this] { return pending_ || stop_; });
     if (stop_) return;
-    const std::string_view block = block_;
+    Job job = std::move(job_);
     std::string error;
     lock.unlock();
-    const bool taken = printer_.write(block, &error);
+    const bool done = job(&error);
     lock.lock();
-    taken_ = taken;
+    done_ = done;
     error_ = std::move(error);
     pending_ = false;
     finished_ = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -216,25 +217,34 @@ TEST_F(ReportFixture, PrinterFaultIgnoreDropsTheBlockAndGoesOn) {
   EXPECT_EQ(t.printer.ends, 1);
 }
 
-// A run that ends by an exception while a block is still with the printer
-// (a slow one) waits for that block, which the printer gets whole, and
-// sends nothing after it.
-TEST_F(ReportFixture, ARunEndedWhileABlockIsOutLetsThePrinterFinishIt) {
+// A run that ends by an exception while the printer (a slow one) is taking
+// a block: the printer's thread stops, the printer has whole blocks only,
+// and its run is not ended.
+TEST_F(ReportFixture, ARunEndedWhileThePrinterWritesLeavesItWholeBlocks) {
   Band detail({line(80, {text(1, "x")})});
-  t.printer.while_writing = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+  std::atomic<bool> writing = false;
+  t.printer.while_writing = [&] {
+    writing = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  };
   struct Stop {};
   EXPECT_THROW(
       {
         Report r(t.ctx, 55, header);
         r.open();
-        for (int i = 0; i < 1000; ++i) r.print(detail);  // one block and more
+        for (int i = 0; i < 2100; ++i) r.print(detail);  // a batch out, and its bytes run past a block
+        for (int waited = 0; !writing && waited < 5000; ++waited) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         throw Stop{};
       },
       Stop);
-  EXPECT_EQ(t.printer.writes, 1);
+  const std::size_t whole = t.printer.out.size() / t.printer.block;
+  EXPECT_GE(t.printer.writes, 1);
+  EXPECT_EQ(whole, static_cast<std::size_t>(t.printer.writes));
+  EXPECT_LT(t.printer.out.size() - whole * t.printer.block, static_cast<std::size_t>(100 * t.printer.writes));
+  EXPECT_LT(t.printer.out.size(), 2100u * 82);  // the rest is not printed
   EXPECT_EQ(t.printer.ends, 0);
-  EXPECT_GE(t.printer.out.size(), t.printer.block);
-  EXPECT_LT(t.printer.out.size(), t.printer.block + 100);
 }
 
 TEST_F(ReportFixture, PrinterThatCannotBeReachedIgnoredDropsTheRunWithOnePrompt) {

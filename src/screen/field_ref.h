@@ -39,6 +39,8 @@ class FieldRef {
   FieldRef(const Date& v) : value_(&v) {}                                          // NOLINT
   FieldRef(double& v) : value_(&v), writable_(true) {}                             // NOLINT
   FieldRef(const double& v) : value_(&v) {}                                        // NOLINT
+  /// A text that is only read, such as a copy of a field's text.
+  explicit FieldRef(TextSpan text) : value_(text) {}
   template <std::size_t N>
   FieldRef(const Text<N>&&) = delete;
   FieldRef(const std::int16_t&&) = delete;
