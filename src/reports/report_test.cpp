@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -215,6 +216,34 @@ TEST_F(ReportFixture, PrinterFaultIgnoreDropsTheBlockAndGoesOn) {
   EXPECT_GE(dropped, t.printer.block);
   EXPECT_LT(dropped, t.printer.block + 100);
   EXPECT_EQ(t.printer.ends, 1);
+}
+
+// The printer's thread lays bands out after the report has moved on: each
+// band shows its values as they were when it was printed, across batches
+// and blocks, and a band that is gone by then (made for a moment, as a
+// single CR often is) still prints.
+TEST_F(ReportFixture, EachBandShowsTheValuesItWasPrintedWith) {
+  std::int16_t n = 0;
+  Text<5> word;
+  double figure = 0;
+  Band detail({line(30, {field(1, Format::Num4(), n), field(6, Format::Text(5), word), field(12, Format::Dec12(), figure)})});
+  std::string expected = "\r" + H();
+  t.run([&](Context& c) {
+    Report r(c, 0, header);
+    r.date_page();
+    r.send(*std::make_unique<Band>());  // the single CR, gone at once
+    r.open();
+    for (int i = 0; i < 20000; ++i) {
+      n = static_cast<std::int16_t>(i % 10000);
+      word = std::to_string(i % 7);
+      figure = i * 0.25;
+      r.print(detail);
+      expected += format_num4(n) + " " + format_text(word.view(), 5) + " " + format_decimal(figure, 12) + std::string(7, ' ') + "\n\r\r";
+    }
+    r.close();
+  });
+  ASSERT_GT(t.printer.writes, 3);
+  EXPECT_EQ(t.printer.out.substr(0, expected.size()), expected);
 }
 
 // A run that ends by an exception while the printer (a slow one) is taking
