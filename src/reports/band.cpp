@@ -164,7 +164,7 @@ Band::Band(std::vector<Line> lines) {
         layout->slots_.push_back(
             {at, item.format, source.value, BandLayout::how_of(source.value, item.format), source.size});
         layout->captured_size_ += source.size;
-        sources_.push_back(source.address);
+        captures_.push_back({source.address, source.size});
       }
     }
     bytes += '\n';
@@ -180,17 +180,16 @@ Band::Band(std::vector<Line> lines) {
 }
 
 void Band::capture(Date page_date, char* out) const {
-  const std::vector<BandLayout::Slot>& slots = layout_->slots_;
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    const void* from = sources_[i] ? sources_[i] : &page_date;
+  for (const Capture& c : captures_) {
+    const void* from = c.from ? c.from : &page_date;
     // The numbers by their own sizes: a copy each of a fixed size.
-    switch (slots[i].value) {
-      case BandLayout::Value::figure: std::memcpy(out, from, sizeof(double)); break;
-      case BandLayout::Value::date: std::memcpy(out, from, sizeof(Date)); break;
-      case BandLayout::Value::number: std::memcpy(out, from, sizeof(std::int16_t)); break;
-      default: std::memcpy(out, from, slots[i].size); break;
+    switch (c.size) {
+      case 8: std::memcpy(out, from, 8); break;
+      case 4: std::memcpy(out, from, 4); break;
+      case 2: std::memcpy(out, from, 2); break;
+      default: std::memcpy(out, from, c.size); break;
     }
-    out += slots[i].size;
+    out += c.size;
   }
 }
 

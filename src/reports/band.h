@@ -115,7 +115,12 @@ class Band {
 
  private:
   std::shared_ptr<const BandLayout> layout_;
-  /// Where each field's value is read from; null for the page date.
-  std::vector<const void*> sources_;
+  /// Where each field's value is read from (null for the page date) and
+  /// its size.
+  struct Capture {
+    const void* from;
+    std::size_t size;
+  };
+  std::vector<Capture> captures_;
   std::string filled_;
 };

@@ -159,17 +159,9 @@ void PrintStream::Batch::reserve(std::size_t n) {
   capacity = n;
 }
 
-char* PrintStream::append(const BandLayout* layout, std::size_t size) {
-  char* at = batch_.grow(sizeof(Entry) + size);
-  const Entry entry{layout, size};
-  std::memcpy(at, &entry, sizeof entry);
-  return at + sizeof(Entry);
-}
-
-void PrintStream::put(const Band& band, Date page_date) {
-  if (!started_) return;
+void PrintStream::keep_layout(const Band& band) {
   const std::shared_ptr<const BandLayout>& layout = band.layout();
-  if (layout.get() != last_layout_ && std::find(layouts_.begin(), layouts_.end(), layout) == layouts_.end()) {
+  if (std::find(layouts_.begin(), layouts_.end(), layout) == layouts_.end()) {
     // A run prints a handful of bands. One that makes a new band for every
     // record would keep a layout each: what is out is written first and the
     // layouts let go of, so that memory stays bounded.
@@ -181,9 +173,6 @@ void PrintStream::put(const Band& band, Date page_date) {
     layouts_.push_back(layout);
   }
   last_layout_ = layout.get();
-  band.capture(page_date, append(layout.get(), layout->captured_size()));
-  last_bytes_ = std::string::npos;
-  if (batch_.size >= batch_size_) flush();
 }
 
 void PrintStream::put(std::string_view bytes) {

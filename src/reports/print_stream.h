@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,7 +66,13 @@ class PrintStream {
   PrintStream& operator=(const PrintStream&) = delete;
 
   /// The band with its fields' values as they are now.
-  void put(const Band& band, Date page_date);
+  void put(const Band& band, Date page_date) {
+    if (band.layout().get() != last_layout_) keep_layout(band);
+    if (!started_) return;
+    band.capture(page_date, append(last_layout_, last_layout_->captured_size()));
+    last_bytes_ = std::string::npos;
+    if (batch_.size >= batch_size_) flush();
+  }
   void put(std::string_view bytes);
   void put(char c);
   /// Sends what is left and ends the printer's run.
@@ -95,7 +102,14 @@ class PrintStream {
     void reserve(std::size_t n);
   };
 
-  char* append(const BandLayout* layout, std::size_t size);
+  char* append(const BandLayout* layout, std::size_t size) {
+    char* at = batch_.grow(sizeof(Entry) + size);
+    const Entry entry{layout, size};
+    std::memcpy(at, &entry, sizeof entry);
+    return at + sizeof(Entry);
+  }
+  /// The band's layout among those the batches may name.
+  void keep_layout(const Band& band);
   /// Hands the batch to the printer's thread.
   void flush();
   /// Waits for the batch that is out, answering its faults.
