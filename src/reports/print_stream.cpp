@@ -161,7 +161,7 @@ void PrintStream::Batch::reserve(std::size_t n) {
 
 void PrintStream::keep_layout(const Band& band) {
   const std::shared_ptr<const BandLayout>& layout = band.layout();
-  if (std::find(layouts_.begin(), layouts_.end(), layout) == layouts_.end()) {
+  if (std::find(kept_.begin(), kept_.end(), layout.get()) == kept_.end()) {
     // A run prints a handful of bands. One that makes a new band for every
     // record would keep a layout each: what is out is written first and the
     // layouts let go of, so that memory stays bounded.
@@ -169,8 +169,10 @@ void PrintStream::keep_layout(const Band& band) {
       flush();
       settle();
       layouts_.clear();
+      kept_.clear();
     }
     layouts_.push_back(layout);
+    kept_.push_back(layout.get());
   }
   last_layout_ = layout.get();
 }

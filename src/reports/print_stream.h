@@ -139,6 +139,8 @@ class PrintStream {
   /// The layouts of the bands in the batches, kept for as long as a batch
   /// may name them.
   std::vector<std::shared_ptr<const BandLayout>> layouts_;
+  /// The same as plain pointers, searched for every band put.
+  std::vector<const BandLayout*> kept_;
   const BandLayout* last_layout_ = nullptr;  ///< the layout of the band put last
   std::unique_ptr<PrinterThread> thread_;  ///< made when the first batch is full
   std::chrono::steady_clock::time_point paused_at_;
