@@ -160,21 +160,17 @@ void PrintStream::Batch::reserve(std::size_t n) {
 }
 
 void PrintStream::keep_layout(const Band& band) {
-  const std::shared_ptr<const BandLayout>& layout = band.layout();
-  if (std::find(kept_.begin(), kept_.end(), layout.get()) == kept_.end()) {
-    // A run prints a handful of bands. One that makes a new band for every
-    // record would keep a layout each: what is out is written first and the
-    // layouts let go of, so that memory stays bounded.
-    if (layouts_.size() >= 64) {
-      flush();
-      settle();
-      layouts_.clear();
-      kept_.clear();
-    }
-    layouts_.push_back(layout);
-    kept_.push_back(layout.get());
+  // A run prints a handful of bands. One that makes a new band for every
+  // record would keep a layout each: what is out is written first and the
+  // layouts let go of, so that memory stays bounded.
+  if (layouts_.size() >= 64) {
+    flush();
+    settle();
+    layouts_.clear();
+    kept_.clear();
   }
-  last_layout_ = layout.get();
+  layouts_.push_back(band.layout());
+  kept_.push_back(band.layout().get());
 }
 
 void PrintStream::put(std::string_view bytes) {

@@ -67,7 +67,9 @@ class PrintStream {
 
   /// The band with its fields' values as they are now.
   void put(const Band& band, Date page_date) {
-    if (band.layout().get() != last_layout_) keep_layout(band);
+    const BandLayout* layout = band.layout().get();
+    if (layout != last_layout_ && std::find(kept_.begin(), kept_.end(), layout) == kept_.end()) keep_layout(band);
+    last_layout_ = layout;
     if (!started_) return;
     band.capture(page_date, append(last_layout_, last_layout_->captured_size()));
     last_bytes_ = std::string::npos;
@@ -108,7 +110,7 @@ class PrintStream {
     std::memcpy(at, &entry, sizeof entry);
     return at + sizeof(Entry);
   }
-  /// The band's layout among those the batches may name.
+  /// Keeps the band's layout among those the batches may name.
   void keep_layout(const Band& band);
   /// Hands the batch to the printer's thread.
   void flush();

@@ -246,6 +246,26 @@ TEST_F(ReportFixture, EachBandShowsTheValuesItWasPrintedWith) {
   EXPECT_EQ(t.printer.out.substr(0, expected.size()), expected);
 }
 
+// A band made afresh for every line (no report does that, but nothing
+// forbids it) prints as any other, and the run keeps only a bounded number
+// of layouts for its thread.
+TEST_F(ReportFixture, BandsMadeAfreshForEveryLinePrintInOrder) {
+  std::string expected = H();
+  t.run([&](Context& c) {
+    Report r(c, 0, header);
+    r.date_page();
+    r.open();
+    for (int i = 0; i < 300; ++i) {
+      const double figure = i;
+      Band line_of_its_own({line(12, {field(1, Format::Dec12(), figure)})});
+      r.print(line_of_its_own);
+      expected += format_decimal(figure, 12) + "\n\r\r";
+    }
+    r.close();
+  });
+  EXPECT_EQ(t.printer.out.substr(0, expected.size()), expected);
+}
+
 // A run that ends by an exception while the printer (a slow one) is taking
 // a block: the printer's thread stops, the printer has whole blocks only,
 // and its run is not ended.
