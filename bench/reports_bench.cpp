@@ -46,6 +46,7 @@
 #include "bench_runs.h"
 #include "frame/context.h"
 #include "platform/file_printer.h"
+#include "platform/system_clock.h"
 #include "reports/reports.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
@@ -168,7 +169,7 @@ Run run_report(const std::string& dir, void (*report)(Context&), long* printed) 
     Engine engine(dir);
     ScriptedKeyboard keys;
     HeadlessDisplay display;
-    FixedClock clock(82537);
+    SystemClock clock;  // the program's own, read before every record
     TimedPrinter printer(out);
     Context ctx(keys, display, engine, clock, printer);
     ctx.QVMASTER.open();
@@ -292,7 +293,7 @@ int run_one(const std::string& dir, long n, bool random, std::string name) {
   Engine engine(dir);
   ScriptedKeyboard keys;
   HeadlessDisplay display;
-  FixedClock clock(82537);
+  SystemClock clock;
   TimedPrinter printer(dir + "/print.out");
   std::remove((dir + "/print.out").c_str());
   Context ctx(keys, display, engine, clock, printer);

@@ -2,6 +2,7 @@
 /// The printer: where a report run's bytes go. Abstract so tests capture the
 /// stream and can make it fail.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,4 +16,8 @@ class Printer {
   virtual bool write(std::string_view bytes, std::string* error) = 0;
   /// The run is over: everything written reaches the printer.
   virtual bool end(std::string* error) = 0;
+  /// How many bytes a report gives the printer at a time: enough that a
+  /// report of a million lines costs a few hundred writes, and few enough
+  /// that the block being filled stays in the processor's cache.
+  virtual std::size_t block_size() const { return 512 * 1024; }
 };

@@ -1,5 +1,7 @@
 #include "reports/print_stream.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -115,43 +117,155 @@ FaultAnswer printer_fault(Context& ctx, std::string_view error) {
   return answer;
 }
 
-PrintStream::PrintStream(Context& ctx) : ctx_(ctx) {
-  block_.reserve(kBlock + 4096);
+PrintStream::PrintStream(Context& ctx)
+    : ctx_(ctx), block_size_(ctx.printer.block_size()), batch_size_(std::max<std::size_t>(block_size_ / 2, 1)) {
+  // Room for the last band that fills a batch or a block.
+  batch_.reserve(batch_size_ + 4096);
+  sending_.reserve(batch_size_ + 4096);
+  block_.reserve(block_size_ + 4096);
   started_ = attempt([&](std::string* e) { return ctx_.printer.begin(e); });
+}
+
+PrintStream::~PrintStream() {
+  // The batch that is out may name bands that are gone by the time the
+  // thread reaches them: it stops at the next entry.
+  abandoned_ = true;
+}
+
+void PrintStream::pause() {
+  ctx_.engine.pause_read();
+  paused_at_ = std::chrono::steady_clock::now();
 }
 
 template <class Op>
 bool PrintStream::attempt(Op op) {
+  // No file stays locked while the printer takes its time: a slow device, a
+  // pipe nobody reads, a command that has not ended.
+  pause();
   std::string error;
-  // No file stays locked while the printer takes its time (a slow device, a
-  // pipe nobody reads) or the prompt waits for a key; the report's next read
-  // takes its read transaction again.
-  ctx_.engine.pause_read();
   while (!op(&error)) {
+    // Nor while the prompt waits for a key.
+    pause();
     if (printer_fault(ctx_, error) == FaultAnswer::ignore) return false;
     error.clear();
   }
   return true;
 }
 
-void PrintStream::put(std::string_view bytes) {
-  block_.append(bytes);
-  if (block_.size() >= kBlock) flush();
+void PrintStream::Batch::reserve(std::size_t n) {
+  auto bigger = std::make_unique_for_overwrite<char[]>(n);
+  if (size > 0) std::memcpy(bigger.get(), data.get(), size);
+  data = std::move(bigger);
+  capacity = n;
 }
 
-void PrintStream::put(char c) {
-  block_.push_back(c);
-  if (block_.size() >= kBlock) flush();
+void PrintStream::keep_layout(const Band& band) {
+  // A run prints a handful of bands. One that makes a new band for every
+  // record would keep a layout each: what is out is written first and the
+  // layouts let go of, so that memory stays bounded.
+  if (layouts_.size() >= 64) {
+    flush();
+    settle();
+    layouts_.clear();
+    kept_.clear();
+  }
+  layouts_.push_back(band.layout());
+  kept_.push_back(band.layout().get());
+}
+
+void PrintStream::put(std::string_view bytes) {
+  if (!started_) return;
+  if (last_bytes_ != std::string::npos) {
+    // More bytes after bytes: the same entry grows.
+    char* at = batch_.grow(bytes.size());
+    Entry entry;
+    std::memcpy(&entry, batch_.data.get() + last_bytes_, sizeof entry);
+    entry.size += bytes.size();
+    std::memcpy(batch_.data.get() + last_bytes_, &entry, sizeof entry);
+    std::memcpy(at, bytes.data(), bytes.size());
+  } else {
+    last_bytes_ = batch_.size;
+    std::memcpy(append(nullptr, bytes.size()), bytes.data(), bytes.size());
+  }
+  if (batch_.size >= batch_size_) flush();
+}
+
+void PrintStream::put(char c) { put(std::string_view(&c, 1)); }
+
+bool PrintStream::lay_out(std::string* error) {
+  for (;;) {
+    if (block_failed_ || block_.size() >= block_size_) {
+      if (abandoned_) return true;
+      if (!ctx_.printer.write(block_, error)) {
+        block_failed_ = true;
+        return false;
+      }
+      block_failed_ = false;
+      block_.clear();
+    }
+    if (at_ == sending_.size || abandoned_) return true;
+    Entry entry;
+    std::memcpy(&entry, sending_.data.get() + at_, sizeof entry);
+    const char* what = sending_.data.get() + at_ + sizeof entry;
+    if (entry.layout) {
+      const std::size_t end = block_.size();
+      block_.resize(end + entry.layout->bytes().size());
+      entry.layout->write(what, block_.data() + end);
+    } else {
+      block_.append(what, entry.size);
+    }
+    at_ += sizeof entry + entry.size;
+  }
+}
+
+void PrintStream::answer_batch_fault(std::string error) {
+  for (;;) {
+    // No file stays locked while the prompt waits for a key.
+    pause();
+    if (printer_fault(ctx_, error) == FaultAnswer::ignore) {
+      block_.clear();
+      block_failed_ = false;
+    }
+    error.clear();
+    // Retry writes the block again, here, and the batch goes on from it.
+    if (lay_out(&error)) return;
+  }
+}
+
+void PrintStream::settle() {
+  if (!thread_ || !thread_->out()) return;
+  if (!thread_->done()) pause();
+  std::string error;
+  if (!thread_->wait(&error)) answer_batch_fault(std::move(error));
 }
 
 void PrintStream::flush() {
-  if (started_ && !block_.empty()) attempt([&](std::string* e) { return ctx_.printer.write(block_, e); });
-  block_.clear();
+  if (batch_.size == 0) return;
+  settle();
+  if (std::chrono::steady_clock::now() - paused_at_ >= kLongestRead) pause();
+  if (!thread_) thread_ = std::make_unique<PrinterThread>();
+  std::swap(batch_, sending_);
+  batch_.size = 0;
+  last_bytes_ = std::string::npos;
+  at_ = 0;
+  thread_->send([this](std::string* e) { return lay_out(e); });
 }
 
 void PrintStream::finish() {
   if (finished_) return;
   finished_ = true;
-  flush();
-  if (started_) attempt([&](std::string* e) { return ctx_.printer.end(e); });
+  settle();
+  thread_.reset();
+  if (!started_) return;
+  // The last batch is laid out here, and its last block written, with no
+  // file locked.
+  pause();
+  std::swap(batch_, sending_);
+  batch_.size = 0;
+  at_ = 0;
+  std::string error;
+  if (!lay_out(&error)) answer_batch_fault(std::move(error));
+  if (!block_.empty()) attempt([&](std::string* e) { return ctx_.printer.write(block_, e); });
+  block_.clear();
+  attempt([&](std::string* e) { return ctx_.printer.end(e); });
 }

@@ -5,24 +5,16 @@
 /// that reads like the report's layout tables, and a procedure of a few
 /// steps that runs them over one data file in one key order.
 ///
-/// `Band`: a block of lines, each sent at its stored length, with fixed texts
-/// and value fields at their columns. Its bytes are laid out once, when the
-/// band is made; printing only writes the current values into their places:
-///  - blank lines at the start of the band: one LF each, then one CR;
-///  - each printed line: its characters, one LF for its end and one more LF
-///    for every blank line after it, then one CR (line feed before carriage
-///    return);
-///  - one more CR at the end of every band, so a band without lines is a
-///    single CR.
-/// A band's line count is the number of its LFs (its lines, blank or not).
+/// `Band` (reports/band.h): a block of lines with its fields.
 ///
 /// `Report`: one run of a report: the line counter, the open flag, paging by
 /// body length and the page footer. Pages are 66 lines and are ended by line
 /// feeds alone: before the footer, one CR and as many LFs as the body has
 /// lines left bring every footer to the same place on the page. The run's
 /// reads are one read transaction (`ReadSnapshot`) from the start until
-/// `close`; it is let go while a block goes to the printer and while the
-/// printer-fault prompt waits for a key. A report names the fields it reads
+/// `close`; it is let go whenever the run waits for the printer, while the
+/// printer-fault prompt waits for a key, and every 100 ms at the end of a
+/// block (`PrintStream`). A report names the fields it reads
 /// (`reads`): its pass fills only those, and the others are not read from
 /// the file at all.
 ///
@@ -39,6 +31,7 @@
 #include "data/records.h"
 #include "base/text.h"
 #include "frame/context.h"
+#include "reports/band.h"
 #include "reports/print_stream.h"
 #include "screen/field_ref.h"
 #include "screen/format.h"
@@ -60,63 +53,10 @@ class Total {
 /// `amount / quantity` held at 2 decimals; 0 when the quantity is 0.
 double unit_cost(double amount, double quantity);
 
-/// The page date: today's date, which the report puts in the header before
-/// each page can start.
-struct PageDate {};
-
-/// One item of a line: a fixed text, or a field in a display format. A
-/// field's value comes from a field of a record buffer, a value the report
-/// keeps (a saved key, a total, a unit cost), `REPORT_GROUP`, or the page
-/// date; it is read each time the band prints.
-struct BandItem {
-  int col = 1;
-  std::string text;  ///< fixed text (when format is none)
-  Format format = Format::None();
-  FieldRef source = {};
-  bool page_date = false;  ///< the page date instead of a source
-};
-
-/// A fixed text at a column.
-inline BandItem text(int col, std::string s) { return {col, std::move(s)}; }
-/// A value at a column, written by its display format.
-inline BandItem field(int col, Format format, FieldRef source) { return {col, "", format, source}; }
+/// A total's value at a column.
 inline BandItem field(int col, Format format, const Total& total) {
   return field(col, format, FieldRef(total.held()));
 }
-inline BandItem field(int col, Format format, PageDate) { return {col, "", format, {}, true}; }
-
-/// One line of a band: printed at its stored length (trailing blanks
-/// included), or blank.
-struct Line {
-  int length = 0;  ///< 0: a blank line
-  std::vector<BandItem> items;
-};
-inline Line line(int length, std::vector<BandItem> items) { return {length, std::move(items)}; }
-inline Line blank() { return {}; }
-
-class Band {
- public:
-  /// A band without lines: a single CR.
-  Band();
-  explicit Band(std::vector<Line> lines);
-
-  /// The number of LFs: what the band adds to the line counter.
-  int lines() const { return lines_; }
-  /// The band's bytes with every field holding its source's current value.
-  const std::string& fill(Date page_date);
-  /// The bytes as laid out, fields as last filled (blank before any fill).
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  struct Slot {
-    std::size_t offset;
-    FieldWriter field;
-    bool page_date;
-  };
-  std::string bytes_;
-  std::vector<Slot> slots_;
-  int lines_ = 0;
-};
 
 /// One run of a report: open, print bands, close.
 class Report {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "reports/report.h"
 #include "reports/reports.h"
@@ -51,22 +53,32 @@ TEST(ReportReads, ThePrinterFaultPromptWaitsWithNoFileLocked) {
 }
 
 // A printer that blocks (a slow device, a pipe nobody reads) keeps the
-// program in its write: no file stays locked meanwhile, and the run reads on
-// from where it was.
-TEST(ReportReads, ABlockGoesToThePrinterWithNoFileLocked) {
+// program waiting for its write: no file stays locked meanwhile, and the run
+// reads on from where it was. This printer takes each block only once the
+// file can be locked by another connection, and gives up after 10 seconds.
+TEST(ReportReads, APrinterThatBlocksIsWaitedForWithNoFileLocked) {
   TestContext clean;
   ASSERT_NO_FATAL_FAILURE(add_groups(clean, kGroups));
   GRPLIST(clean.ctx);
-  ASSERT_GT(clean.printer.writes, 1);
+  ASSERT_GT(clean.printer.writes, 2);
 
   TestContext t;
   ASSERT_NO_FATAL_FAILURE(add_groups(t, kGroups));
   const std::string path = t.dir.file("QVGROUP.DAT");
-  int locked = 0;
-  t.printer.while_writing = [&] { locked += lock_exclusively(path) != SQLITE_OK; };
+  int never_unlocked = 0;
+  t.printer.while_writing = [&] {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (lock_exclusively(path) != SQLITE_OK) {
+      if (std::chrono::steady_clock::now() > give_up) {
+        ++never_unlocked;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
   GRPLIST(t.ctx);
   EXPECT_EQ(t.printer.writes, clean.printer.writes);
-  EXPECT_EQ(locked, 0);
+  EXPECT_EQ(never_unlocked, 0);
   EXPECT_EQ(t.printer.out, clean.printer.out);
 }
 

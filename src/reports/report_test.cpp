@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "base/keys.h"
 #include "base/program_end.h"
@@ -169,7 +173,7 @@ TEST_F(ReportFixture, ARunIsOnePrinterRunSentInLargeBlocks) {
   }
   EXPECT_EQ(t.printer.runs, 1);
   EXPECT_EQ(t.printer.ends, 1);
-  EXPECT_LE(t.printer.writes, static_cast<int>(t.printer.out.size() / PrintStream::kBlock) + 1);
+  EXPECT_LE(t.printer.writes, static_cast<int>(t.printer.out.size() / t.printer.block) + 1);
   EXPECT_EQ(line_feeds(t.printer.out) % 66, 0);
 }
 
@@ -209,9 +213,87 @@ TEST_F(ReportFixture, PrinterFaultIgnoreDropsTheBlockAndGoesOn) {
   const std::string& out = t.printer.out;
   ASSERT_TRUE(full.ends_with(out));
   const std::size_t dropped = full.size() - out.size();  // the first block only
-  EXPECT_GE(dropped, PrintStream::kBlock);
-  EXPECT_LT(dropped, PrintStream::kBlock + 100);
+  EXPECT_GE(dropped, t.printer.block);
+  EXPECT_LT(dropped, t.printer.block + 100);
   EXPECT_EQ(t.printer.ends, 1);
+}
+
+// The printer's thread lays bands out after the report has moved on: each
+// band shows its values as they were when it was printed, across batches
+// and blocks, and a band that is gone by then (made for a moment, as a
+// single CR often is) still prints.
+TEST_F(ReportFixture, EachBandShowsTheValuesItWasPrintedWith) {
+  std::int16_t n = 0;
+  Text<5> word;
+  double figure = 0;
+  Band detail({line(30, {field(1, Format::Num4(), n), field(6, Format::Text(5), word), field(12, Format::Dec12(), figure)})});
+  std::string expected = "\r" + H();
+  t.run([&](Context& c) {
+    Report r(c, 0, header);
+    r.date_page();
+    r.send(*std::make_unique<Band>());  // the single CR, gone at once
+    r.open();
+    for (int i = 0; i < 20000; ++i) {
+      n = static_cast<std::int16_t>(i % 10000);
+      word = std::to_string(i % 7);
+      figure = i * 0.25;
+      r.print(detail);
+      expected += format_num4(n) + " " + format_text(word.view(), 5) + " " + format_decimal(figure, 12) + std::string(7, ' ') + "\n\r\r";
+    }
+    r.close();
+  });
+  ASSERT_GT(t.printer.writes, 3);
+  EXPECT_EQ(t.printer.out.substr(0, expected.size()), expected);
+}
+
+// A band made afresh for every line (no report does that, but nothing
+// forbids it) prints as any other, and the run keeps only a bounded number
+// of layouts for its thread.
+TEST_F(ReportFixture, BandsMadeAfreshForEveryLinePrintInOrder) {
+  std::string expected = H();
+  t.run([&](Context& c) {
+    Report r(c, 0, header);
+    r.date_page();
+    r.open();
+    for (int i = 0; i < 300; ++i) {
+      const double figure = i;
+      Band line_of_its_own({line(12, {field(1, Format::Dec12(), figure)})});
+      r.print(line_of_its_own);
+      expected += format_decimal(figure, 12) + "\n\r\r";
+    }
+    r.close();
+  });
+  EXPECT_EQ(t.printer.out.substr(0, expected.size()), expected);
+}
+
+// A run that ends by an exception while the printer (a slow one) is taking
+// a block: the printer's thread stops, the printer has whole blocks only,
+// and its run is not ended.
+TEST_F(ReportFixture, ARunEndedWhileThePrinterWritesLeavesItWholeBlocks) {
+  Band detail({line(80, {text(1, "x")})});
+  std::atomic<bool> writing = false;
+  t.printer.while_writing = [&] {
+    writing = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  };
+  struct Stop {};
+  EXPECT_THROW(
+      {
+        Report r(t.ctx, 55, header);
+        r.open();
+        for (int i = 0; i < 2100; ++i) r.print(detail);  // a batch out, and its bytes run past a block
+        for (int waited = 0; !writing && waited < 5000; ++waited) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        throw Stop{};
+      },
+      Stop);
+  const std::size_t whole = t.printer.out.size() / t.printer.block;
+  EXPECT_GE(t.printer.writes, 1);
+  EXPECT_EQ(whole, static_cast<std::size_t>(t.printer.writes));
+  EXPECT_LT(t.printer.out.size() - whole * t.printer.block, static_cast<std::size_t>(100 * t.printer.writes));
+  EXPECT_LT(t.printer.out.size(), 2100u * 82);  // the rest is not printed
+  EXPECT_EQ(t.printer.ends, 0);
 }
 
 TEST_F(ReportFixture, PrinterThatCannotBeReachedIgnoredDropsTheRunWithOnePrompt) {

@@ -39,6 +39,8 @@ class FieldRef {
   FieldRef(const Date& v) : value_(&v) {}                                          // NOLINT
   FieldRef(double& v) : value_(&v), writable_(true) {}                             // NOLINT
   FieldRef(const double& v) : value_(&v) {}                                        // NOLINT
+  /// A text that is only read, such as a copy of a field's text.
+  explicit FieldRef(TextSpan text) : value_(text) {}
   template <std::size_t N>
   FieldRef(const Text<N>&&) = delete;
   FieldRef(const std::int16_t&&) = delete;
@@ -66,62 +68,24 @@ FieldRef bind(T& variable) {
 /// by their formats (a number in a text format as its whole value); blanks
 /// for no variable; "" for no format.
 std::string format_field(const FieldRef& ref, Format format);
-/// What FieldWriter leaves to the general way (a number in a format of
-/// another kind, no variable, no format).
-void write_other_field(const FieldRef& ref, Format format, char* out);
-
-/// A field's variable in its format, with the way to write it chosen once:
-/// a report's band writes each of its fields for every line it prints. The
-/// common cases, a text in a text format, a figure in a decimal one and a
-/// date as a date, are written straight from the variable, the others by
+/// The same written in place: `format.width` characters into `out` (none
+/// for no format). A report writes every field of every line through it, so
+/// its common cases, a text in a text format, a figure in a decimal one and
+/// a date as a date, are written here, and the others by
 /// `write_other_field`.
-class FieldWriter {
- public:
-  FieldWriter(const FieldRef& ref, Format format) : ref_(ref), format_(format) {
-    if (const auto* figure = std::get_if<const double*>(&ref.value()); figure && format.decimal()) {
-      how_ = How::decimal;
-      value_ = *figure;
-    } else if (const auto* text = std::get_if<FieldRef::TextSpan>(&ref.value());
-               text && format.kind == FormatKind::text) {
-      how_ = How::text;
-      value_ = text->data;
-      text_width_ = static_cast<std::size_t>(text->width);
-    } else if (const auto* day = std::get_if<const Date*>(&ref.value());
-               day && format.kind == FormatKind::date8 && format.width == 8) {
-      how_ = How::date8;
-      value_ = *day;
-    }
+void write_other_field(const FieldRef& ref, Format format, char* out);
+inline void write_field(const FieldRef& ref, Format format, char* out) {
+  if (const auto* figure = std::get_if<const double*>(&ref.value()); figure && format.decimal()) {
+    write_decimal(**figure, format.width, out);
+  } else if (const auto* text = std::get_if<FieldRef::TextSpan>(&ref.value()); text && format.kind == FormatKind::text) {
+    write_text({text->data, static_cast<std::size_t>(text->width)}, format.width, out);
+  } else if (const auto* day = std::get_if<const Date*>(&ref.value()); day && format.kind == FormatKind::date8 &&
+                                                                     format.width == 8) {
+    write_date8(**day, out);
+  } else {
+    write_other_field(ref, format, out);
   }
-
-  void write(char* out) const {
-    switch (how_) {
-      case How::decimal:
-        write_decimal(*static_cast<const double*>(value_), format_.width, out);
-        return;
-      case How::text:
-        write_text({static_cast<const char*>(value_), text_width_}, format_.width, out);
-        return;
-      case How::date8:
-        write_date8(*static_cast<const Date*>(value_), out);
-        return;
-      case How::other:
-        write_other_field(ref_, format_, out);
-        return;
-    }
-  }
-
- private:
-  enum class How : std::uint8_t { decimal, text, date8, other };
-  FieldRef ref_;
-  Format format_;
-  How how_ = How::other;
-  const void* value_ = nullptr;
-  std::size_t text_width_ = 0;
-};
-
-/// `format_field` written in place: `format.width` characters into `out`
-/// (none for no format).
-inline void write_field(const FieldRef& ref, Format format, char* out) { FieldWriter(ref, format).write(out); }
+}
 
 /// The text read back into the variable: texts as they are, numbers and
 /// dates through their parsers; a text that is no number or no date stores
