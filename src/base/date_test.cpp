@@ -6,6 +6,8 @@
 #include <limits>
 #include <random>
 
+#include "support/counted_calendar.h"
+
 namespace {
 
 TEST(DateTest, KnownDays) {
@@ -36,13 +38,7 @@ TEST(DateTest, EveryDayOf1801To2099RoundTrips) {
     civil_date(day, &cy, &cm, &cd);
     ASSERT_EQ(cy * 10000 + cm * 100 + cd, y * 10000 + m * 100 + d) << day;
     ASSERT_EQ(day_number(y, m, d), day);
-    if (valid_date(y, m, d + 1)) {
-      ++d;
-    } else if (m < 12) {
-      ++m, d = 1;
-    } else {
-      ++y, m = 1, d = 1;
-    }
+    next_day(y, m, d);
   }
   EXPECT_EQ(y, 2100);
 }
@@ -57,13 +53,7 @@ void walk_days(int y, int m, int d, Date days) {
     civil_date(first + i, &cy, &cm, &cd);
     ASSERT_TRUE(cy == y && cm == m && cd == d) << first + i << ": " << cy << "-" << cm << "-" << cd << ", not " << y
                                                << "-" << m << "-" << d;
-    if (valid_date(y, m, d + 1)) {
-      ++d;
-    } else if (m < 12) {
-      ++m, d = 1;
-    } else {
-      ++y, m = 1, d = 1;
-    }
+    next_day(y, m, d);
   }
 }
 

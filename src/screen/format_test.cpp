@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/date.h"
+#include "support/counted_calendar.h"
 
 namespace {
 
@@ -264,13 +265,7 @@ TEST(FormatTest, Date8MatchesACountedCalendar) {
       std::snprintf(want, sizeof want, "  /  /  ");
     }
     ASSERT_EQ(format_date8(day), want) << day;
-    if (valid_date(y, m, d + 1)) {
-      ++d;
-    } else if (m < 12) {
-      ++m, d = 1;
-    } else {
-      ++y, m = 1, d = 1;
-    }
+    next_day(y, m, d);
   }
 }
 
