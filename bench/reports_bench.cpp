@@ -159,30 +159,34 @@ class TimedPrinter : public Printer {
   FilePrinter file_;
 };
 
-// One run of `report` over the files in `dir`, printing to a file; no report
-// opens the files only. The time runs from the start of the report to its
-// end, less the printer's flush to the disk, which is counted apart.
+// `report` run over the files in `dir` as the program runs it, printing to
+// the file `out`; no report opens the files only. The time runs from the
+// start of the report to its end, less the printer's flush to the disk,
+// which is counted apart.
+Run timed_report(const std::string& dir, const std::string& out, void (*report)(Context&)) {
+  Engine engine(dir);
+  ScriptedKeyboard keys;
+  HeadlessDisplay display;
+  SystemClock clock;  // the program's own, read before every record
+  TimedPrinter printer(out);
+  Context ctx(keys, display, engine, clock, printer);
+  ctx.QVMASTER.open();
+  ctx.QVTRANS.open();
+  ctx.QVGROUP.open();
+  ctx.REPORT_GROUP = kReportGroup;
+  const auto t0 = Wall::now();
+  if (report) report(ctx);
+  Run timed;
+  timed.seconds = since(t0) - printer.end_seconds;
+  timed.flush_seconds = printer.end_seconds;
+  return timed;
+}
+
+// One run of `report` in a child process of its own.
 Run run_report(const std::string& dir, void (*report)(Context&), long* printed) {
   const std::string out = dir + "/print.out";
   std::remove(out.c_str());
-  const Run run = in_child([&] {
-    Engine engine(dir);
-    ScriptedKeyboard keys;
-    HeadlessDisplay display;
-    SystemClock clock;  // the program's own, read before every record
-    TimedPrinter printer(out);
-    Context ctx(keys, display, engine, clock, printer);
-    ctx.QVMASTER.open();
-    ctx.QVTRANS.open();
-    ctx.QVGROUP.open();
-    ctx.REPORT_GROUP = kReportGroup;
-    const auto t0 = Wall::now();
-    if (report) report(ctx);
-    Run timed;
-    timed.seconds = since(t0) - printer.end_seconds;
-    timed.flush_seconds = printer.end_seconds;
-    return timed;
-  });
+  const Run run = in_child([&] { return timed_report(dir, out, report); });
   if (FILE* f = std::fopen(out.c_str(), "rb")) {
     std::fseek(f, 0, SEEK_END);
     *printed = std::ftell(f);
@@ -290,20 +294,10 @@ int run_one(const std::string& dir, long n, bool random, std::string name) {
     std::printf("%s floor %.3f s\n", found->name, f.seconds);
     return 0;
   }
-  Engine engine(dir);
-  ScriptedKeyboard keys;
-  HeadlessDisplay display;
-  SystemClock clock;
-  TimedPrinter printer(dir + "/print.out");
-  std::remove((dir + "/print.out").c_str());
-  Context ctx(keys, display, engine, clock, printer);
-  ctx.QVMASTER.open();
-  ctx.QVTRANS.open();
-  ctx.QVGROUP.open();
-  ctx.REPORT_GROUP = kReportGroup;
-  const auto t0 = Wall::now();
-  found->run(ctx);
-  std::printf("%s %.3f s (flush %.3f s)\n", found->name, since(t0) - printer.end_seconds, printer.end_seconds);
+  const std::string out = dir + "/print.out";
+  std::remove(out.c_str());
+  const Run timed = timed_report(dir, out, found->run);
+  std::printf("%s %.3f s (flush %.3f s)\n", found->name, timed.seconds, timed.flush_seconds);
   return 0;
 }
 

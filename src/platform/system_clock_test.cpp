@@ -50,15 +50,33 @@ std::time_t utc(int year, int month, int day, int hour = 0, int minute = 0, int 
   return timegm(&t);
 }
 
-TEST(SystemClock, GivesTheLocalDateAtEachSideOfMidnight) {
-  Zone zone("UTC0");
-  SystemClock clock(scripted);
-  scripted_now = utc(2026, 12, 20, 23, 59, 59);
-  EXPECT_EQ(clock.today(), day_number(2026, 12, 20));
-  scripted_now += 1;
-  EXPECT_EQ(clock.today(), day_number(2026, 12, 21));
-  scripted_now -= 2;  // the system time set back
-  EXPECT_EQ(clock.today(), day_number(2026, 12, 20));
+// The day changes at the first second of the next: local midnight, or the
+// first second after it when the clocks jump over midnight; and the system
+// time set back gives the day before again.
+TEST(SystemClock, TheDayChangesAtTheFirstSecondOfTheNextDay) {
+  struct Case {
+    const char* name;
+    const char* tz;
+    std::time_t last_second;  // of the day before
+    Date before, after;
+  };
+  const Case cases[] = {
+      {"midnight", "UTC0", utc(2026, 12, 20, 23, 59, 59), day_number(2026, 12, 20), day_number(2026, 12, 21)},
+      // Sunday 4 October 2026: 23:59:59 on the Saturday is followed by 01:00.
+      {"midnight skipped", "<-03>3<-02>,M10.1.0/0,M2.3.0/0", utc(2026, 10, 4, 2, 59, 59), day_number(2026, 10, 3),
+       day_number(2026, 10, 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Zone zone(c.tz);
+    SystemClock clock(scripted);
+    scripted_now = c.last_second;
+    EXPECT_EQ(clock.today(), c.before);
+    scripted_now += 1;
+    EXPECT_EQ(clock.today(), c.after);
+    scripted_now -= 2;
+    EXPECT_EQ(clock.today(), c.before);
+  }
 }
 
 // Across days whose clocks change (one where midnight does not exist, one
@@ -87,16 +105,6 @@ TEST(SystemClock, AgreesWithTheDateWorkedOutAfreshAcrossClockChanges) {
       }
     }
   }
-}
-
-TEST(SystemClock, TheDayChangesAtTheFirstSecondOfTheDayWhenMidnightIsSkipped) {
-  Zone zone("<-03>3<-02>,M10.1.0/0,M2.3.0/0");
-  SystemClock clock(scripted);
-  // Sunday 4 October 2026: 23:59:59 on the Saturday is followed by 01:00.
-  scripted_now = utc(2026, 10, 4, 2, 59, 59);
-  EXPECT_EQ(clock.today(), day_number(2026, 10, 3));
-  scripted_now += 1;
-  EXPECT_EQ(clock.today(), day_number(2026, 10, 4));
 }
 
 }  // namespace
