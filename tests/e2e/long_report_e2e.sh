@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# A cost report by item long enough to be laid out and written in many
+# batches and blocks (30,000 items, about 12 MB) printed through the real
+# binary: whole pages, every item once and in order, and report totals that
+# are the sums of the file's amounts.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/records_sql.sh"
+bin=$1
+n=30000
+
+step="first start"
+e2e_start "$bin"
+e2e_past_title
+e2e_quit
+
+# Item k: number N<k>, amounts of whole cents.
+seq 0 $((n - 1)) | awk '{ printf "N%06d|Item %d|Fuel|L|82400|%d|%.2f|%d|%.2f\n", $1, $1, $1 % 97, ($1 % 1000) * 1.25, $1 % 89, ($1 % 777) * 3.5 }' |
+  qv_items_sql | sqlite3 "$E2E_DIR/QVMASTER.DAT"
+
+step="the report"
+e2e_start "$bin"
+e2e_past_title
+e2e_keys r Enter
+e2e_wait "REPORTS"
+e2e_keys Home Enter
+e2e_keys End Enter
+e2e_wait_gone " Cost Item Listing "
+e2e_keys End Enter
+e2e_wait_exit
+[ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS"
+
+out="$E2E_DIR/QVPRINT.TXT"
+size=$(wc -c < "$out")
+[ "$size" -gt 10000000 ] || e2e_fail "QVPRINT.TXT has only $size bytes"
+lines=$(tr -cd '\n' < "$out" | wc -c)
+[ $((lines % 66)) = 0 ] || e2e_fail "$lines lines are no whole number of pages"
+numbers=$(tr -d '\r' < "$out" | grep -oE '^N[0-9]{6}' | tr '\n' ' ')
+[ "$numbers" = "$(seq 0 $((n - 1)) | awk '{ printf "N%06d ", $1 }')" ] || e2e_fail "the items are not each printed once, in order"
+totals=$(tr -d '\r' < "$out" | grep -F "***  REPORT TOTALS" | awk '{ print $4, $5 }')
+expected=$(seq 0 $((n - 1)) | awk '{ p += ($1 % 1000) * 125; t += ($1 % 777) * 350 } END { printf "%.2f %.2f", p / 100, t / 100 }')
+[ "$totals" = "$expected" ] || e2e_fail "report totals '$totals', not '$expected'"
+echo "long report: ok"
