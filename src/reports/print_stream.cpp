@@ -127,8 +127,8 @@ PrintStream::PrintStream(Context& ctx)
 }
 
 PrintStream::~PrintStream() {
-  // The batch that is out may name bands that are gone by the time the
-  // thread reaches them: it stops at the next entry.
+  // Without `finish` the run is being given up: the printer's thread
+  // writes no more blocks of it.
   abandoned_ = true;
 }
 
@@ -143,13 +143,18 @@ bool PrintStream::attempt(Op op) {
   // pipe nobody reads, a command that has not ended.
   pause();
   std::string error;
-  while (!op(&error)) {
+  return op(&error) || answer_faults(std::move(error), op, [] { return false; });
+}
+
+template <class Op, class Ignored>
+bool PrintStream::answer_faults(std::string error, Op op, Ignored ignored) {
+  for (;;) {
     // Nor while the prompt waits for a key.
     pause();
-    if (printer_fault(ctx_, error) == FaultAnswer::ignore) return false;
+    if (printer_fault(ctx_, error) == FaultAnswer::ignore && !ignored()) return false;
     error.clear();
+    if (op(&error)) return true;
   }
-  return true;
 }
 
 void PrintStream::Batch::reserve(std::size_t n) {
@@ -218,25 +223,18 @@ bool PrintStream::lay_out(std::string* error) {
   }
 }
 
-void PrintStream::answer_batch_fault(std::string error) {
-  for (;;) {
-    // No file stays locked while the prompt waits for a key.
-    pause();
-    if (printer_fault(ctx_, error) == FaultAnswer::ignore) {
-      block_.clear();
-      block_failed_ = false;
-    }
-    error.clear();
-    // Retry writes the block again, here, and the batch goes on from it.
-    if (lay_out(&error)) return;
-  }
-}
-
 void PrintStream::settle() {
   if (!thread_ || !thread_->out()) return;
   if (!thread_->done()) pause();
   std::string error;
-  if (!thread_->wait(&error)) answer_batch_fault(std::move(error));
+  if (thread_->wait(&error)) return;
+  // Retry writes the block again, here, and the batch goes on from it;
+  // Ignore drops that block and the batch goes on all the same.
+  answer_faults(std::move(error), [&](std::string* e) { return lay_out(e); }, [&] {
+    block_.clear();
+    block_failed_ = false;
+    return true;
+  });
 }
 
 void PrintStream::flush() {
@@ -254,17 +252,12 @@ void PrintStream::flush() {
 void PrintStream::finish() {
   if (finished_) return;
   finished_ = true;
+  // The last batch is laid out on the printer's thread too; its last,
+  // partly filled block is written here.
+  flush();
   settle();
   thread_.reset();
   if (!started_) return;
-  // The last batch is laid out here, and its last block written, with no
-  // file locked.
-  pause();
-  std::swap(batch_, sending_);
-  batch_.size = 0;
-  at_ = 0;
-  std::string error;
-  if (!lay_out(&error)) answer_batch_fault(std::move(error));
   if (!block_.empty()) attempt([&](std::string* e) { return ctx_.printer.write(block_, e); });
   block_.clear();
   attempt([&](std::string* e) { return ctx_.printer.end(e); });

@@ -120,14 +120,16 @@ class PrintStream {
   /// false with the printer's reason when a block fails (it stays to be
   /// written again). On the printer's thread, or on this one after a fault.
   bool lay_out(std::string* error);
-  /// Answers a fault of `lay_out` with the prompt until the batch is done.
-  void answer_batch_fault(std::string error);
   /// Lets go of the run's read transaction; the next read takes a new one.
   void pause();
   /// Runs `op` (a call of the printer), with the prompt on its fault: true
   /// when it went through, false when the user chose to ignore it.
   template <class Op>
   bool attempt(Op op);
+  /// The prompt on `error`, and `op` again, until it goes through (true) or
+  /// the user ignores the fault and `ignored()` says not to go on (false).
+  template <class Op, class Ignored>
+  bool answer_faults(std::string error, Op op, Ignored ignored);
 
   Context& ctx_;
   const std::size_t block_size_;
@@ -144,7 +146,7 @@ class PrintStream {
   /// The same as plain pointers, searched for every band put.
   std::vector<const BandLayout*> kept_;
   const BandLayout* last_layout_ = nullptr;  ///< the layout of the band put last
-  std::unique_ptr<PrinterThread> thread_;  ///< made when the first batch is full
+  std::unique_ptr<PrinterThread> thread_;  ///< made when the first batch is handed over
   std::chrono::steady_clock::time_point paused_at_;
   /// The run is being given up: the printer's thread stops where it is.
   std::atomic<bool> abandoned_ = false;

@@ -13,10 +13,10 @@
 /// lines left bring every footer to the same place on the page. The run's
 /// reads are one read transaction (`ReadSnapshot`) from the start until
 /// `close`; it is let go whenever the run waits for the printer, while the
-/// printer-fault prompt waits for a key, and every 100 ms at the end of a
-/// block (`PrintStream`). A report names the fields it reads
-/// (`reads`): its pass fills only those, and the others are not read from
-/// the file at all.
+/// printer-fault prompt waits for a key, and every 100 ms when a batch of
+/// bands is handed to the printer's thread (`PrintStream`). A report names
+/// the fields it reads (`reads`): its pass fills only those, and the others
+/// are not read from the file at all.
 ///
 /// `Total`: a total that holds the precision it prints with; `unit_cost`: a
 /// division held the same way, 0 for a zero divisor.
