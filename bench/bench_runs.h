@@ -22,6 +22,13 @@ namespace bench {
 
 using Wall = std::chrono::steady_clock;
 
+/// `format` with `i` in it ("N%06ld"): a record's text from its number.
+inline std::string numbered(const char* format, long i) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, format, i);
+  return buf;
+}
+
 /// Creates `file` and adds `n` records in one batch, `fill(k)` setting up
 /// record k in the buffer; the ith record added is record `order(i)`.
 template <class Fill, class Order>

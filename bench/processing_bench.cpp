@@ -44,12 +44,6 @@ constexpr int kRuns = 3;
 constexpr long kMostTransactions = 65'535;
 constexpr const char* kFiles[] = {"QVMASTER.DAT", "QVTRANS.DAT", "QVGROUP.DAT"};
 
-std::string numbered(const char* format, long i) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, format, i);
-  return buf;
-}
-
 // `items` cost items and `transactions` transactions, each charged to an item
 // spread over the file; every transaction finds its item.
 bool build_files(const std::string& dir, long items, long transactions) {
@@ -63,9 +57,9 @@ bool build_files(const std::string& dir, long items, long transactions) {
   groups.create();
   return bench::build(engine, item_file, items,
                       [&](long k) {
-                        m.NUM = numbered("N%06ld", k);
-                        m.DESC = numbered("Cost item %ld", k);
-                        m.GRP = numbered("Group %02ld", k % 100);
+                        m.NUM = bench::numbered("N%06ld", k);
+                        m.DESC = bench::numbered("Cost item %ld", k);
+                        m.GRP = bench::numbered("Group %02ld", k % 100);
                         m.UNIT = "EA";
                         m.DAT = 82000 + static_cast<Date>(k % 500);
                         m.PDQTY = (k % 97) * 0.25;
@@ -77,9 +71,9 @@ bool build_files(const std::string& dir, long items, long transactions) {
            const long charged = (k * 7) % items;
            t.NTRY = static_cast<std::int16_t>(k - transactions / 2);
            t.DAT = 82500 + static_cast<Date>(k % 300);
-           t.REF = numbered("INV-%05ld", k % 5000);
-           t.ITMNO = numbered("N%06ld", charged);
-           t.ITMDSC = numbered("Cost item %ld", charged);
+           t.REF = bench::numbered("INV-%05ld", k % 5000);
+           t.ITMNO = bench::numbered("N%06ld", charged);
+           t.ITMDSC = bench::numbered("Cost item %ld", charged);
            t.UNIT = "EA";
            t.QTY = (k % 13) * 0.25 - 1;
            t.AMT = (k % 1000) * 0.75;

@@ -59,12 +59,6 @@ constexpr int kGroupsOfItems = 100;
 constexpr int kRuns = 5;
 constexpr const char* kReportGroup = "Group 42";
 
-std::string numbered(const char* format, long i) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, format, i);
-  return buf;
-}
-
 // The order records are added in: 0 .. n-1 (their key order), or shuffled.
 std::vector<long> adding_order(long n, bool random) {
   std::vector<long> order(static_cast<std::size_t>(n));
@@ -88,9 +82,9 @@ bool build_files(const std::string& dir, long n, bool random) {
   const auto jth = [&](long i) { return journal_order[static_cast<std::size_t>(i)]; };
   return bench::build(engine, items, n,
                [&](long k) {
-                 m.NUM = numbered("N%06ld", k);
-                 m.DESC = numbered("Cost item %ld", k);
-                 m.GRP = numbered("Group %02ld", k % kGroupsOfItems);
+                 m.NUM = bench::numbered("N%06ld", k);
+                 m.DESC = bench::numbered("Cost item %ld", k);
+                 m.GRP = bench::numbered("Group %02ld", k % kGroupsOfItems);
                  m.UNIT = "EA";
                  m.DAT = 82000 + static_cast<Date>(k % 500);
                  m.PDQTY = static_cast<double>(k % 97);
@@ -102,15 +96,15 @@ bool build_files(const std::string& dir, long n, bool random) {
                [&](long k) {
                  t.NTRY = static_cast<std::int16_t>(k - 32768);
                  t.DAT = 82000 + static_cast<Date>(k % 500);
-                 t.REF = numbered("INV-%05ld", k % 5000);
-                 t.ITMNO = numbered("N%06ld", k);
-                 t.ITMDSC = numbered("Cost item %ld", k);
+                 t.REF = bench::numbered("INV-%05ld", k % 5000);
+                 t.ITMNO = bench::numbered("N%06ld", k);
+                 t.ITMDSC = bench::numbered("Cost item %ld", k);
                  t.UNIT = "EA";
                  t.QTY = static_cast<double>(k % 13);
                  t.AMT = (k % 1000) * 0.75;
                }, jth) &&
          bench::build(engine, groups, n, [&](long k) {
-           g.DESC = numbered("Group %08ld", k);
+           g.DESC = bench::numbered("Group %08ld", k);
            g.UNIT = "EA";
          }, kth);
 }
@@ -201,7 +195,7 @@ Run run_report(const std::string& dir, void (*report)(Context&), long* printed) 
 std::string group_range_sql() {
   const Text<20> group(kReportGroup);
   std::string from;
-  for (char c : group.view()) from += numbered("%02lX", static_cast<unsigned char>(to_upper(c)));
+  for (char c : group.view()) from += bench::numbered("%02lX", static_cast<unsigned char>(to_upper(c)));
   return " where key_QVMGRP >= x'" + from + "' and key_QVMGRP < x'" + from + "FF'";
 }
 

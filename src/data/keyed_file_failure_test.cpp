@@ -20,6 +20,17 @@ namespace {
 
 struct Halted {};
 
+// Posting-like: a group rewritten and a transaction deleted.
+void rewrite_a_group_and_delete_an_entry(Files& f) {
+  f.g.DESC = "Tools";
+  f.groups.get(QVG::QVGRP);
+  f.g.UNIT = "HR";
+  f.groups.put();
+  f.t.NTRY = 1;
+  f.trans.get(QVT::QVTRN);
+  f.trans.erase();
+}
+
 // For every write (or sync) an operation makes, in turn: make it fail, and
 // check that the failure reached the halt handler and that a reopen finds the
 // files whole, with the operation done entirely or not at all. With `crash`,
@@ -65,15 +76,8 @@ TEST(KeyedFileDiskFailure, EveryFailingWriteHaltsAndLosesNothing) {
         else FailingVfs::fail_write(n, c.code, c.crash);
         try {
           if (c.batch) {
-            // Posting-like: rewrite a group and delete a transaction together.
             ASSERT_TRUE(f.engine.begin_batch());
-            f.g.DESC = "Tools";
-            f.groups.get(QVG::QVGRP);
-            f.g.UNIT = "HR";
-            f.groups.put();
-            f.t.NTRY = 1;
-            f.trans.get(QVT::QVTRN);
-            f.trans.erase();
+            rewrite_a_group_and_delete_an_entry(f);
             f.engine.commit_batch();
           } else {
             add_group(f, "Paint");
@@ -228,13 +232,7 @@ void setup_for_batch(Files& f) {
 }
 
 void batch_writes(Files& f) {
-  f.g.DESC = "Tools";
-  f.groups.get(QVG::QVGRP);
-  f.g.UNIT = "HR";
-  f.groups.put();
-  f.t.NTRY = 1;
-  f.trans.get(QVT::QVTRN);
-  f.trans.erase();
+  rewrite_a_group_and_delete_an_entry(f);
   add_group(f, "Paint");
   f.trans.clear();
   f.t.NTRY = 3;

@@ -16,11 +16,6 @@
 
 namespace {
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 // Below this area the form opens at row 6, column 37: window row r is screen
 // row r + 5 and window column c screen column c + 36.
 constexpr int kTop = 6, kLeft = 37;

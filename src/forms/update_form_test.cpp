@@ -18,11 +18,6 @@
 
 namespace {
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 TEST(CentredTest, OddBlankGoesLeft) {
   struct Case {
     const char* text;

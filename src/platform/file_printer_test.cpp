@@ -18,21 +18,10 @@
 #include <vector>
 
 #include "platform/pdf_printer.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 // One whole run; false with the first error.
 bool run(Printer& p, std::string_view bytes, std::string* error) {

@@ -9,28 +9,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/file_printer.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 // The PDF files are read back with poppler's pdfinfo and pdftotext, which
 // know nothing of how they were made.
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 bool exists(const std::string& path) {
   struct stat st {};

@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 /// A list row as shown: the group in 20 positions, a blank, the unit.
 std::string line(const std::string& desc, const std::string& unit) {
   return desc + std::string(21 - desc.size(), ' ') + unit;

@@ -16,11 +16,6 @@
 
 namespace {
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 struct Item {
   const char* num;
   const char* desc;

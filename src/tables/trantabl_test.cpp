@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 /// A list row as shown from the No. column to the end of the Amount: the
 /// five columns as they are shown, one blank between each.
 std::string line(std::string no, std::string ref, std::string date, std::string qty, std::string amt) {

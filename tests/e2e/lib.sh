@@ -125,19 +125,26 @@ e2e_add_first_group() {
   e2e_wait_gone "GROUPS"
 }
 
-# From the main menu: "Group Listing", then "Item Costs", then Quit; the
-# program must end with status 0.
-e2e_print_two_reports() {
+# From the main menu into the reports menu, each report whose item the keys
+# of an argument reach ("Home" for "Item Costs") printed in turn, then Quit;
+# the program must end with status 0.
+e2e_print_and_quit() {
   e2e_keys r Enter
   e2e_wait "REPORTS"
-  e2e_keys End Up Enter
-  e2e_keys Home Enter
+  local item
+  for item in "$@"; do
+    # shellcheck disable=SC2086 # the keys of one item, split
+    e2e_keys $item Enter
+  done
   e2e_keys End Enter
   e2e_wait_gone " Cost Item Listing "
   e2e_keys End Enter
   e2e_wait_exit
   [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS"
 }
+
+# "Group Listing", then "Item Costs".
+e2e_print_two_reports() { e2e_print_and_quit "End Up" Home; }
 
 # In a form: the field emptied, `$1` typed into it, and Enter.
 e2e_retype() {

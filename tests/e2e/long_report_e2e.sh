@@ -20,14 +20,7 @@ seq 0 $((n - 1)) | awk '{ printf "N%06d|Item %d|Fuel|L|82400|%d|%.2f|%d|%.2f\n",
 step="the report"
 e2e_start "$bin"
 e2e_past_title
-e2e_keys r Enter
-e2e_wait "REPORTS"
-e2e_keys Home Enter
-e2e_keys End Enter
-e2e_wait_gone " Cost Item Listing "
-e2e_keys End Enter
-e2e_wait_exit
-[ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS"
+e2e_print_and_quit Home  # "Item Costs"
 
 out="$E2E_DIR/QVPRINT.TXT"
 size=$(wc -c < "$out")

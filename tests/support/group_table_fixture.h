@@ -17,11 +17,6 @@
 #include "tables/scrolling_table.h"
 
 /// `s` without its trailing blanks, as a row or a field shows it.
-inline std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 /// The description of the fixture's group number i: G01, G02 ...
 inline std::string group_name(int i) {
   char name[16];

@@ -8,14 +8,13 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "data/keyed_file.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 /// The three files of one directory on their own engine.
@@ -94,16 +93,6 @@ inline std::vector<int> page_fill(Files& f) {
     rows.push_back(f.t.NTRY);
   }
   return rows;
-}
-
-inline std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-inline void spit(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 // Runs SQL on a file with a connection of its own.

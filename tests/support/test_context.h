@@ -6,15 +6,22 @@
 /// printer.
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "data/keyed_file.h"
 #include "frame/context.h"
 #include "base/clock.h"
+#include "base/text.h"
 #include "support/headless.h"
 #include "support/capture_printer.h"
 #include "support/temp_dir.h"
 
 constexpr Date kTestToday = 82537;  // 20 December 2026
+
+/// `s` without its trailing blanks, as a string of its own: a row of the
+/// screen, a record's field.
+inline std::string trimmed(std::string_view s) { return std::string(trim_right(s)); }
 
 struct TestContext {
   /// `files`: the directory of the data files, when not a new one of its own.

@@ -322,6 +322,15 @@ wait_count() {
   done
 }
 gone() { ! groups | grep -qxF -- "$1" || tt_fail "$step: $1 is still there"; }
+# The key $2 (ctrl+Prior, ctrl+Next) brings the bar to the group that stands
+# at the $1 (head, tail) of the file, which Delete then removes, leaving $3.
+delete_after() {
+  local group
+  group=$(groups | "$1" -n 1)
+  tt_key "$2" Delete Return
+  wait_count "$3"
+  gone "$group"
+}
 
 step="the title screen again"
 tt_wait_share "$blue" 0.5 1
@@ -331,16 +340,10 @@ tt_wait_share "$brown" 0.03 1
 keep_shot groups
 
 step="Ctrl+PgDn goes to the last group"
-last=$(groups | tail -n 1)
-tt_key ctrl+Next Delete Return
-wait_count 39
-gone "$last"
+delete_after tail ctrl+Next 39
 
 step="Ctrl+PgUp goes to the first group"
-first=$(groups | head -n 1)
-tt_key ctrl+Prior Delete Return
-wait_count 38
-gone "$first"
+delete_after head ctrl+Prior 38
 
 step="a terminal made too small shows the notice and takes no keys"
 eval "$(xdotool getwindowgeometry --shell "$TT_WINDOW")"
@@ -353,10 +356,7 @@ xdotool windowsize "$TT_WINDOW" "$width" "$height"
 tt_wait_share "$brown" 0.03 1
 keep_shot resized
 step="keys after the resize"
-last=$(groups | tail -n 1)
-tt_key ctrl+Next Delete Return
-wait_count 37
-gone "$last"
+delete_after tail ctrl+Next 37
 
 step="leaving with Esc"
 tt_key Escape
