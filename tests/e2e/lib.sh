@@ -114,12 +114,7 @@ e2e_quit() {
 # adds the one group and comes back to the main menu.
 e2e_add_first_group() {
   e2e_keys g Enter
-  e2e_wait "*** GROUP ***"
-  e2e_type "$1"
-  e2e_keys Enter
-  e2e_type "$2"
-  e2e_keys Enter
-  e2e_wait_gone "*** GROUP ***"
+  e2e_fill_group_form "$1" "$2"
   e2e_wait "$1"
   e2e_keys Escape
   e2e_wait_gone "GROUPS"
@@ -153,15 +148,20 @@ e2e_retype() {
   e2e_keys Enter
 }
 
-# In the group table: one more group through Insert and the group form.
-e2e_add_group() {
-  e2e_keys Insert
+# The group form, once it opens: its description and unit, and written.
+e2e_fill_group_form() {
   e2e_wait "*** GROUP ***"
   e2e_type "$1"
   e2e_keys Enter
   e2e_type "$2"
   e2e_keys Enter
   e2e_wait_gone "*** GROUP ***"
+}
+
+# In the group table: one more group through Insert and the group form.
+e2e_add_group() {
+  e2e_keys Insert
+  e2e_fill_group_form "$1" "$2"
 }
 
 # With the cost item form open on a new item: its number and description,
