@@ -18,15 +18,15 @@ rules = [
 rules = [(n, re.compile(p)) for n, p in rules]
 counts = collections.defaultdict(collections.Counter)
 tid = None; frames = []
-def flush():
-    if tid is None: return
-    part = 'other'
+def part_of(frames):
     for f in frames:
-        for n, r in rules:
-            if r.search(f): part = n; break
-        else: continue
-        break
-    counts[tid][part] += 1
+        for name, rule in rules:
+            if rule.search(f):
+                return name
+    return 'other'
+def flush():
+    if tid is not None:
+        counts[tid][part_of(frames)] += 1
 for line in sys.stdin:
     if not line.strip():
         flush(); tid = None; frames = []; continue
