@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "bench_runs.h"
-#include "frame/context.h"
+#include "context/context.h"
 #include "processing/postrns.h"
 #include "processing/resetpd.h"
 #include "support/capture_printer.h"

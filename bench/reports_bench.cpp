@@ -44,7 +44,7 @@
 
 #include "base/text.h"
 #include "bench_runs.h"
-#include "frame/context.h"
+#include "context/context.h"
 #include "platform/file_printer.h"
 #include "platform/system_clock.h"
 #include "reports/reports.h"

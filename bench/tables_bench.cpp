@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "bench_stats.h"
-#include "frame/context.h"
+#include "context/context.h"
 #include "base/keys.h"
 #include "support/test_context.h"
-#include "tables/grptabl.h"
-#include "tables/mastabl.h"
-#include "tables/trantabl.h"
+#include "tables_and_forms/grptabl.h"
+#include "tables_and_forms/mastabl.h"
+#include "tables_and_forms/trantabl.h"
 
 namespace {
 

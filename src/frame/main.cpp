@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "data/keyed_file.h"
-#include "frame/context.h"
+#include "context/context.h"
 #include "frame/procedures.h"
 #include "platform/system_clock.h"
 #include "platform/directory_lock.h"

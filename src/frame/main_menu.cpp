@@ -1,8 +1,8 @@
-#include "frame/menu.h"
+#include "menu/menu.h"
 #include "frame/procedures.h"
 #include "processing/pdreset.h"
-#include "tables/grptabl.h"
-#include "tables/mastabl.h"
+#include "tables_and_forms/grptabl.h"
+#include "tables_and_forms/mastabl.h"
 
 namespace {
 

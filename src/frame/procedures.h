@@ -1,7 +1,7 @@
 #pragma once
 /// The procedures of the application frame.
 
-#include "frame/context.h"
+#include "context/context.h"
 
 /// The program's entry: blanks the screen, opens or creates the three data
 /// files and runs the main menu; the program ends when it returns.

@@ -1,6 +1,6 @@
-#include "frame/menu.h"
+#include "menu/menu.h"
 #include "frame/procedures.h"
-#include "forms/sgrpsel.h"
+#include "tables_and_forms/sgrpsel.h"
 #include "reports/reports.h"
 #include "screen/double_box.h"
 

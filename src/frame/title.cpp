@@ -1,4 +1,4 @@
-#include "frame/menu.h"
+#include "menu/menu.h"
 #include "frame/procedures.h"
 #include "screen/double_box.h"
 #include "screen/screen_loop.h"

@@ -1,9 +1,9 @@
-#include "frame/menu.h"
+#include "menu/menu.h"
 #include "frame/procedures.h"
 #include "processing/postrns.h"
 #include "reports/reports.h"
 #include "screen/double_box.h"
-#include "tables/trantabl.h"
+#include "tables_and_forms/trantabl.h"
 
 namespace {
 

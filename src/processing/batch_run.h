@@ -25,7 +25,7 @@
 #include <functional>
 
 #include "data/keyed_file.h"
-#include "frame/context.h"
+#include "context/context.h"
 #include "screen/window.h"
 
 /// Runs `writes` as one batch under `window`.

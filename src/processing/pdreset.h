@@ -1,6 +1,6 @@
 #pragma once
 /// The period reset: asks, then zeroes every cost item's period totals.
 
-#include "frame/context.h"
+#include "context/context.h"
 
 void PDRESET(Context& ctx);

@@ -1,6 +1,6 @@
 #pragma once
 /// Posting: adds the journal into the cost items' totals and clears it.
 
-#include "frame/context.h"
+#include "context/context.h"
 
 void POSTRNS(Context& ctx);

@@ -2,6 +2,6 @@
 /// The period reset's run: zeroes every cost item's period quantity and
 /// amount.
 
-#include "frame/context.h"
+#include "context/context.h"
 
 void RESETPD(Context& ctx);

@@ -1,7 +1,7 @@
 // Transactions by entry number: the journal in entry number order, each
 // transaction on two lines, and the total of the amounts.
 
-#include "reports/detail_pass.h"
+#include "report_run/detail_pass.h"
 #include "reports/reports.h"
 
 namespace {

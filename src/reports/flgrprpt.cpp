@@ -2,7 +2,7 @@
 // the totals of its quantities and amounts and its unit costs, for the period
 // and to date, and the report's amount totals at the end.
 
-#include "reports/report.h"
+#include "report_run/report.h"
 #include "reports/reports.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // descriptions form one group), each group with its amount totals and the
 // unit cost of its to-date figures, and the report totals at the end.
 
-#include "reports/report.h"
+#include "report_run/report.h"
 #include "reports/reports.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The group listing: every group with its unit, one line a group, in group
 // order.
 
-#include "reports/detail_pass.h"
+#include "report_run/detail_pass.h"
 #include "reports/reports.h"
 
 namespace {

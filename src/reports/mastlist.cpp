@@ -1,7 +1,7 @@
 // The cost item listing: every cost item with all its fields, two lines an
 // item, in item order.
 
-#include "reports/detail_pass.h"
+#include "report_run/detail_pass.h"
 #include "reports/reports.h"
 
 namespace {

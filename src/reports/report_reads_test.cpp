@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "reports/report.h"
+#include "report_run/report.h"
 #include "reports/reports.h"
 #include "base/program_end.h"
 #include "support/golden.h"

@@ -1,10 +1,10 @@
 #pragma once
 /// The seven printed reports. Each makes one pass over one data file in the
 /// order of one key and prints its pages; none reads a key or draws on the
-/// screen (the single group window, forms/sgrpsel.h, asks which group
+/// screen (the single group window, tables_and_forms/sgrpsel.h, asks which group
 /// `SGRPRPT` prints).
 
-#include "frame/context.h"
+#include "context/context.h"
 
 /// Transactions by entry number, with the total of the amounts.
 void ENTRYRPT(Context& ctx);

@@ -8,7 +8,7 @@
 // prints exactly what a pass over every record would select.
 
 #include "base/text.h"
-#include "reports/report.h"
+#include "report_run/report.h"
 #include "reports/reports.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // with its heading, one line per transaction and its amount total, and the
 // report total at the end.
 
-#include "reports/report.h"
+#include "report_run/report.h"
 #include "reports/reports.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/context.h"
+#include "context/context.h"
 #include "support/test_context.h"
-#include "tables/grptabl.h"
-#include "tables/scrolling_table.h"
+#include "tables_and_forms/grptabl.h"
+#include "scrolling_table/scrolling_table.h"
 
 /// `s` without its trailing blanks, as a row or a field shows it.
 /// The description of the fixture's group number i: G01, G02 ...

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "data/keyed_file.h"
-#include "frame/context.h"
+#include "context/context.h"
 #include "base/clock.h"
 #include "base/text.h"
 #include "support/headless.h"

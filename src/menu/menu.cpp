@@ -1,0 +1,18 @@
+#include "menu/menu.h"
+
+#include "screen/screen_loop.h"
+
+void run_menu(Context& ctx, Window& window, const MenuSpec& menu) {
+  const int last_item = static_cast<int>(menu.procedures.size()) + 1;
+  auto run_item = [&](int, int) {
+    const int item = window.choice();
+    if (item == last_item) return Flow::leave;
+    if (item >= 1 && item < last_item) menu.procedures[item - 1](ctx);
+    return Flow::next;
+  };
+  // Field 1 is reached at the first pass (with the key that closed whatever
+  // came before) and by leaving the menu backwards. Ctrl+Enter's range ends
+  // there, below the menu field, so it runs nothing, and the next accept
+  // enters the menu again.
+  run_screen_loop(window, {.routines = {leave_on_esc, run_item}, .last_field = 1});
+}

@@ -1,0 +1,25 @@
+#pragma once
+/// The menu pattern shared by the main menu and the two sub-menus.
+///
+/// A menu window holds its box, title and help texts, a painted panel, field
+/// 1 (a pass-through entry) and field 2 (the menu). The loop accepts one
+/// field at a time: Esc on field 1 or Ctrl+Esc returns, and a chosen item
+/// runs its procedure, except the last item, which returns. Ctrl+Enter runs
+/// nothing: it completes the menu without a choice and the range it extends
+/// ends at field 1, below the menu.
+
+#include <vector>
+
+#include "context/context.h"
+#include "screen/window.h"
+
+using Procedure = void (*)(Context&);
+
+struct MenuSpec {
+  WindowSpec window;
+  /// The procedures of items 1 to N-1; item N (the last) returns.
+  std::vector<Procedure> procedures;
+};
+
+/// The menu loop over an open menu window.
+void run_menu(Context& ctx, Window& window, const MenuSpec& menu);

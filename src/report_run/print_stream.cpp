@@ -1,0 +1,264 @@
+#include "report_run/print_stream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "context/context.h"
+#include "base/keys.h"
+#include "base/program_end.h"
+#include "screen/window.h"
+
+namespace {
+
+constexpr int kCols = 52;
+constexpr std::size_t kWidth = kCols - 4;  // a reason's line, with a blank on each side
+constexpr int kMostLines = kScreenRows - 4;  // the box never outgrows the screen
+constexpr Attr kColour = on(white, red);
+
+// The reason in lines of at most kWidth characters, broken at blanks. A word
+// longer than a line, as a path is, breaks after the last "/" that fits, or
+// else where the line is full. A reason that would not fit on the screen
+// (no real one comes near) loses lines from its middle, so that its start
+// and its cause, which comes last, are both seen.
+std::vector<std::string> reason_lines(std::string_view reason) {
+  std::vector<std::string> lines;
+  std::string line;
+  auto word_start = [](std::string_view s) { return s.find_first_not_of(' '); };
+  for (std::size_t at = word_start(reason); at != std::string_view::npos; at = word_start(reason)) {
+    reason.remove_prefix(at);
+    std::string_view word = reason.substr(0, reason.find(' '));
+    reason.remove_prefix(word.size());
+    while (!word.empty()) {
+      if (line.empty() ? word.size() <= kWidth : line.size() + 1 + word.size() <= kWidth) {
+        if (!line.empty()) line += ' ';
+        line += word;
+        break;
+      }
+      if (!line.empty()) {
+        lines.push_back(std::move(line));
+        line.clear();
+        continue;
+      }
+      const std::size_t slash = word.substr(0, kWidth).rfind('/');
+      const std::size_t cut = slash != std::string_view::npos && slash > 0 ? slash + 1 : kWidth;
+      lines.emplace_back(word.substr(0, cut));
+      word.remove_prefix(cut);
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  if (lines.size() > static_cast<std::size_t>(kMostLines)) {
+    const std::size_t head = kMostLines / 2;
+    const std::size_t tail = kMostLines - head - 1;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(head), lines.end() - static_cast<std::ptrdiff_t>(tail));
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(head), "...");
+  }
+  if (lines.empty()) lines.emplace_back();
+  return lines;
+}
+
+// The reason's lines from row 2 on, a blank row, the question, the border.
+WindowSpec fault_window(int reason_rows) {
+  const int question = reason_rows + 3;
+  const int rows = question + 1;
+  WindowSpec spec{
+      .rows = rows,
+      .cols = kCols,
+      .attr = kColour,
+      .texts =
+          {
+              {1, 1, "┌" + repeat("─", kCols - 2) + "┐"},
+              {1, 19, " Printer error "},
+              {question, 3, "Retry, Ignore or Abort? (R/I/A)"},
+              {rows, 1, "└" + repeat("─", kCols - 2) + "┘"},
+          },
+  };
+  for (int row = 2; row < rows; ++row) {
+    spec.texts.push_back({row, 1, "│"});
+    spec.texts.push_back({row, kCols, "│"});
+  }
+  return spec;
+}
+
+}  // namespace
+
+FaultAnswer printer_fault(Context& ctx, std::string_view error) {
+  Screen& screen = ctx.screen;
+  const int last_key = screen.last_key();
+  FaultAnswer answer;
+  {
+    const std::vector<std::string> lines = reason_lines(to_cp437(error));
+    Window window(screen, fault_window(static_cast<int>(lines.size())));
+    for (std::size_t i = 0; i < lines.size(); ++i) window.write(2 + static_cast<int>(i), 3, lines[i]);
+    screen.hide_cursor();
+    for (;;) {
+      const int k = screen.read_key();
+      if (k == 'r' || k == 'R' || k == key::Enter) {
+        answer = FaultAnswer::retry;
+      } else if (k == 'i' || k == 'I') {
+        answer = FaultAnswer::ignore;
+      } else if (k == 'a' || k == 'A' || k == key::Esc || k == key::CtrlEsc) {
+        answer = FaultAnswer::abort;
+      } else {
+        screen.beep();
+        continue;
+      }
+      break;
+    }
+  }
+  // The prompt is no window of the procedures: the key that answered it is
+  // not theirs to see.
+  screen.set_last_key(last_key);
+  if (answer == FaultAnswer::abort) throw ProgramEnd{4, "printer: " + std::string(error)};
+  // Gone from the terminal at once, not at the next key: a retry may wait
+  // for the printer as long again.
+  screen.flush();
+  return answer;
+}
+
+PrintStream::PrintStream(Context& ctx)
+    : ctx_(ctx), block_size_(ctx.printer.block_size()), batch_size_(std::max<std::size_t>(block_size_ / 2, 1)) {
+  // Room for the last band that fills a batch or a block.
+  batch_.reserve(batch_size_ + 4096);
+  sending_.reserve(batch_size_ + 4096);
+  block_.reserve(block_size_ + 4096);
+  started_ = attempt([&](std::string* e) { return ctx_.printer.begin(e); });
+}
+
+PrintStream::~PrintStream() {
+  // Without `finish` the run is being given up: the printer's thread
+  // writes no more blocks of it.
+  abandoned_ = true;
+}
+
+void PrintStream::pause() {
+  ctx_.engine.pause_read();
+  paused_at_ = std::chrono::steady_clock::now();
+}
+
+template <class Op>
+bool PrintStream::attempt(Op op) {
+  // No file stays locked while the printer takes its time: a slow device, a
+  // pipe nobody reads, a command that has not ended.
+  pause();
+  std::string error;
+  return op(&error) || answer_faults(std::move(error), op, [] { return false; });
+}
+
+template <class Op, class Ignored>
+bool PrintStream::answer_faults(std::string error, Op op, Ignored ignored) {
+  for (;;) {
+    // Nor while the prompt waits for a key.
+    pause();
+    if (printer_fault(ctx_, error) == FaultAnswer::ignore && !ignored()) return false;
+    error.clear();
+    if (op(&error)) return true;
+  }
+}
+
+void PrintStream::Batch::reserve(std::size_t n) {
+  auto bigger = std::make_unique_for_overwrite<char[]>(n);
+  if (size > 0) std::memcpy(bigger.get(), data.get(), size);
+  data = std::move(bigger);
+  capacity = n;
+}
+
+void PrintStream::keep_layout(const Band& band) {
+  // A run prints a handful of bands. One that makes a new band for every
+  // record would keep a layout each: what is out is written first and the
+  // layouts let go of, so that memory stays bounded.
+  if (layouts_.size() >= 64) {
+    flush();
+    settle();
+    layouts_.clear();
+    kept_.clear();
+  }
+  layouts_.push_back(band.layout());
+  kept_.push_back(band.layout().get());
+}
+
+void PrintStream::put(std::string_view bytes) {
+  if (!started_) return;
+  if (last_bytes_ != std::string::npos) {
+    // More bytes after bytes: the same entry grows.
+    char* at = batch_.grow(bytes.size());
+    Entry entry;
+    std::memcpy(&entry, batch_.data.get() + last_bytes_, sizeof entry);
+    entry.size += bytes.size();
+    std::memcpy(batch_.data.get() + last_bytes_, &entry, sizeof entry);
+    std::memcpy(at, bytes.data(), bytes.size());
+  } else {
+    last_bytes_ = batch_.size;
+    std::memcpy(append(nullptr, bytes.size()), bytes.data(), bytes.size());
+  }
+  if (batch_.size >= batch_size_) flush();
+}
+
+void PrintStream::put(char c) { put(std::string_view(&c, 1)); }
+
+bool PrintStream::lay_out(std::string* error) {
+  for (;;) {
+    if (block_failed_ || block_.size() >= block_size_) {
+      if (abandoned_) return true;
+      if (!ctx_.printer.write(block_, error)) {
+        block_failed_ = true;
+        return false;
+      }
+      block_failed_ = false;
+      block_.clear();
+    }
+    if (at_ == sending_.size || abandoned_) return true;
+    Entry entry;
+    std::memcpy(&entry, sending_.data.get() + at_, sizeof entry);
+    const char* what = sending_.data.get() + at_ + sizeof entry;
+    if (entry.layout) {
+      const std::size_t end = block_.size();
+      block_.resize(end + entry.layout->bytes().size());
+      entry.layout->write(what, block_.data() + end);
+    } else {
+      block_.append(what, entry.size);
+    }
+    at_ += sizeof entry + entry.size;
+  }
+}
+
+void PrintStream::settle() {
+  if (!thread_ || !thread_->out()) return;
+  if (!thread_->done()) pause();
+  std::string error;
+  if (thread_->wait(&error)) return;
+  // Retry writes the block again, here, and the batch goes on from it;
+  // Ignore drops that block and the batch goes on all the same.
+  answer_faults(std::move(error), [&](std::string* e) { return lay_out(e); }, [&] {
+    block_.clear();
+    block_failed_ = false;
+    return true;
+  });
+}
+
+void PrintStream::flush() {
+  if (batch_.size == 0) return;
+  settle();
+  if (std::chrono::steady_clock::now() - paused_at_ >= kLongestRead) pause();
+  if (!thread_) thread_ = std::make_unique<PrinterThread>();
+  std::swap(batch_, sending_);
+  batch_.size = 0;
+  last_bytes_ = std::string::npos;
+  at_ = 0;
+  thread_->send([this](std::string* e) { return lay_out(e); });
+}
+
+void PrintStream::finish() {
+  if (finished_) return;
+  finished_ = true;
+  // The last batch is laid out on the printer's thread too; its last,
+  // partly filled block is written here.
+  flush();
+  settle();
+  thread_.reset();
+  if (!started_) return;
+  if (!block_.empty()) attempt([&](std::string* e) { return ctx_.printer.write(block_, e); });
+  block_.clear();
+  attempt([&](std::string* e) { return ctx_.printer.end(e); });
+}

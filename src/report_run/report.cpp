@@ -1,0 +1,126 @@
+#include "report_run/report.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <type_traits>
+#include <variant>
+
+namespace {
+
+// Fields read that are not of the file's record are a fault of the
+// program, found the first time the report is made (every report is made by
+// its tests).
+[[noreturn]] void bad_reads(std::string_view file) {
+  std::fprintf(stderr, "report reads: a field not of the record of %.*s\n", static_cast<int>(file.size()), file.data());
+  std::abort();
+}
+
+}  // namespace
+
+double unit_cost(double amount, double quantity) { return quantity == 0 ? 0 : round2(amount / quantity); }
+
+Report::Report(Context& ctx, int body_length, Band page_header)
+    : ctx_(ctx),
+      reads_(ctx.engine),
+      body_(body_length),
+      header_(std::move(page_header)),
+      footer_({blank(), blank(), blank()}),
+      out_(ctx) {}
+
+Report::~Report() {
+  // Already ending by an exception: a failure of this read must not end it
+  // a second time.
+  try {
+    read_whole();
+  } catch (...) {
+  }
+}
+
+void Report::reads(KeyedFile& file, const std::vector<FieldRef>& fields) {
+  std::vector<const void*> addresses;
+  for (const FieldRef& f : fields) {
+    std::visit(
+        [&](auto v) {
+          using T = decltype(v);
+          if constexpr (std::is_same_v<T, FieldRef::TextSpan>) {
+            addresses.push_back(v.data);
+          } else if constexpr (!std::is_same_v<T, std::monostate>) {
+            addresses.push_back(v);
+          }
+        },
+        f.value());
+  }
+  if (addresses.size() != fields.size() || !file.read_only(addresses)) bad_reads(file.name());
+  narrowed_ = &file;
+}
+
+void Report::read_whole() {
+  if (narrowed_) narrowed_->read_all();
+  narrowed_ = nullptr;
+}
+
+void Report::date_page() { page_date = ctx_.clock.today(); }
+
+void Report::send(Band& band) { out_.put(band, page_date); }
+
+void Report::open() {
+  if (open_) return;
+  lines_ = 0;
+  open_ = true;
+  header();
+}
+
+void Report::header() {
+  send(header_);
+  lines_ = 0;
+}
+
+void Report::footer() {
+  const int k = (body_ == 0 || lines_ >= body_) ? 0 : body_ - lines_;
+  // Sent as single characters: the filler stands the footer at the same
+  // place on every page, full or not.
+  out_.put('\r');
+  for (int i = 0; i < k; ++i) out_.put('\n');
+  send(footer_);
+  lines_ += footer_.lines();
+}
+
+void Report::print(Band& band) {
+  if (!open_) open();
+  const int n = band.lines();
+  if (body_ != 0 && lines_ + n > body_) {
+    footer();
+    header();
+  }
+  out_.put(band, page_date);
+  lines_ += n;
+}
+
+void Report::close() {
+  if (open_) footer();
+  open_ = false;
+  read_whole();
+  // The printer's end may wait on a command or on the fault prompt.
+  reads_.release();
+  out_.finish();
+}
+
+bool Report::start(KeyedFile& file, KeyId key) {
+  send(single_cr_);
+  file.set(key);
+  date_page();
+  const bool more = read_ahead(file);
+  date_page();
+  open();
+  return more;
+}
+
+bool Report::advance(KeyedFile& file) {
+  date_page();
+  return read_ahead(file);
+}
+
+bool read_ahead(KeyedFile& file) {
+  file.next();
+  return file.error_code() == 0;
+}

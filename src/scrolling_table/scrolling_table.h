@@ -1,0 +1,71 @@
+#pragma once
+/// The scrolling table: the records of one data file in the order of one key,
+/// 18 at a time, under a highlight bar, with the file's update form behind
+/// Ins, Enter and Del, and, when asked with ACTION = 4, a look-up that hands
+/// the highlighted record back in the file's record buffer.
+///
+/// A concrete table is a `TableSpec`: its file, key and form, its window with
+/// the drawing items, its columns and, for a table with a locator, the width
+/// of the locator and the routine that puts the typed text into the key.
+/// `run_table` carries all of the behaviour, once for every table.
+///
+/// Rules the run keeps:
+///  - Between key actions the file's current record is the record in the
+///    last row in use (the last row of the page, or the last record when the
+///    file holds fewer than a page). The row read and the skip that follows a
+///    cancelled form count from it instead of searching the key again. The
+///    page's counting is `TablePage` (scrolling_table/table_page.h).
+///  - Moving the bar within the page is the list field's own business and
+///    reads no record; a one-line scroll moves the list area and reads and
+///    draws one row; a page fill reads one page.
+///  - While typed characters wait in the keyboard buffer the locate is put
+///    off, so a run of typing causes one locate.
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "data/keyed_file.h"
+#include "screen/field_ref.h"
+#include "screen/format.h"
+#include "screen/window.h"
+#include "scrolling_table/table_page.h"
+
+struct Context;
+
+/// One column of the list rows: a record field shown at a window column in a
+/// display format, in the colour already there.
+struct TableColumn {
+  int col;
+  FieldRef var;
+  Format format;
+};
+
+struct TableSpec {
+  KeyedFile* file = nullptr;
+  KeyId key = 0;
+  /// The update form, called with ACTION 1, 2 or 3.
+  std::function<void(Context&)> form;
+  /// Size, colour and drawing items (painted areas and texts). The fields
+  /// are added by the run: the first sentinel, the locator sentinel when
+  /// there is a locator, and the list field.
+  WindowSpec window;
+  /// Where the invisible sentinels lie.
+  int sentinel_row = 2, sentinel_col = 1;
+  /// Window row and column of the list's first row, and its width (also the
+  /// width of the bar and of the area that scrolls).
+  int list_row = 1, list_col = 1, list_width = 1;
+  std::vector<TableColumn> columns;
+  /// Characters of the locator; 0 for a table without one. The locator box
+  /// lies on the title line.
+  int locator_width = 0;
+  int locator_row = 2, locator_col = 4;
+  /// Puts the typed locator text (trailing blanks removed) into the first
+  /// field of the key.
+  std::function<void(Context&, std::string_view)> locator_target;
+};
+
+/// Run the table until the user leaves it. ACTION on return: as it was at
+/// the call; 0 after a look-up pick (the record in the buffer); as the form
+/// left it when the file stayed empty after the automatic add.
+void run_table(Context& ctx, const TableSpec& spec);
