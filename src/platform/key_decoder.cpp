@@ -19,12 +19,22 @@ constexpr int kCtrl = 4;
 struct Parsed {
   std::size_t length = 0;  // bytes taken; 0: unfinished, more bytes needed
   std::optional<KeyEvent> event;
+  int escs = 0;  // Esc keys that come first: the bytes were Alt and a key
 };
 
 Parsed key(std::size_t length, int code) { return {length, KeyEvent{KeyEvent::Type::key, code}}; }
 Parsed beep(std::size_t length) { return {length, KeyEvent{KeyEvent::Type::beep, 0}}; }
 Parsed drop(std::size_t length) { return {length, std::nullopt}; }
 Parsed answer(std::size_t length, KeyEvent::Type type, int code = 0) { return {length, KeyEvent{type, code}}; }
+
+// The program has no Alt keys. What a terminal sends for Alt and a key is
+// what it sends when Esc is pressed and the key follows at once (GNU screen
+// and tmux turn the one into the other), so it is read as that: Esc, then
+// the key, with its other modifiers.
+Parsed after_esc(Parsed p) {
+  ++p.escs;
+  return p;
+}
 
 // Keys that are not characters, as the sequences name them.
 enum class Fn { up, down, left, right, home, end, pg_up, pg_dn, ins, del, f1 };
@@ -56,20 +66,26 @@ int function_key(Fn fn, int fkey_number, int mods) {
   const int n = fkey_number;
   if (n > 10) return key::F(n);
   if (ctrl) return key::CtrlF(n);
-  if (mods & kAlt) return key::AltF(n);
   if (mods & kShift) return key::ShiftF(n);
   // Desktops keep Ctrl+Esc for themselves; plain F10 stands in for it.
   return n == 10 ? key::CtrlEsc : key::F(n);
 }
 
-Parsed function(std::size_t length, Fn fn, int mods) { return key(length, function_key(fn, 0, mods)); }
-Parsed fkey(std::size_t length, int n, int mods) { return key(length, function_key(Fn::f1, n, mods)); }
+Parsed function(std::size_t length, Fn fn, int mods) {
+  const Parsed p = key(length, function_key(fn, 0, mods & ~kAlt));
+  return mods & kAlt ? after_esc(p) : p;
+}
+Parsed fkey(std::size_t length, int n, int mods) {
+  const Parsed p = key(length, function_key(Fn::f1, n, mods & ~kAlt));
+  return mods & kAlt ? after_esc(p) : p;
+}
 
 // The key code of a character key reported with its modifiers
 // (modifyOtherKeys and the kitty protocol), or nothing when the combination
 // has no key code.
 Parsed char_key(std::size_t length, long code, int mods) {
-  const bool shift = mods & kShift, alt = mods & kAlt, ctrl = mods & kCtrl;
+  if (mods & kAlt) return after_esc(char_key(length, code, mods & ~kAlt));
+  const bool shift = mods & kShift, ctrl = mods & kCtrl;
   switch (code) {
     case 27: return key(length, ctrl ? key::CtrlEsc : shift ? key::ShiftEsc : key::Esc);
     case 13: return key(length, ctrl ? key::CtrlEnter : shift ? key::ShiftEnter : key::Enter);
@@ -81,7 +97,6 @@ Parsed char_key(std::size_t length, long code, int mods) {
     default: break;
   }
   const bool letter = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
-  const bool digit = code >= '0' && code <= '9';
   if (letter) {
     const char upper = to_upper(static_cast<char>(code));
     if (ctrl) {
@@ -89,11 +104,9 @@ Parsed char_key(std::size_t length, long code, int mods) {
       if (upper == 'J') return key(length, key::CtrlEnter);
       return key(length, key::Ctrl(upper));
     }
-    if (alt) return key(length, key::Alt(upper));
     return key(length, shift ? upper : static_cast<int>(code));
   }
-  if (digit && alt && !ctrl) return key(length, key::Alt(static_cast<char>(code)));
-  if (ctrl || alt) return drop(length);
+  if (ctrl) return drop(length);
   if (code > 32 && code < 127) return key(length, static_cast<int>(code));
   if (code >= 0xA0 && code <= 0x10FFFF) {
     const int b = cp437::from_code_point(static_cast<char32_t>(code));
@@ -210,9 +223,8 @@ bool one_number(std::string_view raw) {
 }
 
 // CSI or SS3: ESC, the introducer, parameter bytes, intermediate bytes, one
-// final byte. `extra_mods` are modifiers the bytes before it stood for (Alt,
-// as an Esc in front).
-Parsed control_sequence(std::string_view s, bool ss3, int extra_mods) {
+// final byte.
+Parsed control_sequence(std::string_view s, bool ss3) {
   std::size_t i = 2;
   while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x30 && static_cast<unsigned char>(s[i]) <= 0x3F) ++i;
   const std::size_t params_end = i;
@@ -220,7 +232,7 @@ Parsed control_sequence(std::string_view s, bool ss3, int extra_mods) {
   // urxvt marks Shift with a "$" where others end in "~". Elsewhere "$" is
   // an intermediate byte, but no terminal sends one after a lone number.
   if (!ss3 && i < s.size() && s[i] == '$' && one_number(raw)) {
-    return tilde(i + 1, parse_params(raw), kShift | extra_mods);
+    return tilde(i + 1, parse_params(raw), kShift);
   }
   while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 && static_cast<unsigned char>(s[i]) <= 0x2F) ++i;
   if (i == s.size()) return {};  // unfinished
@@ -234,7 +246,7 @@ Parsed control_sequence(std::string_view s, bool ss3, int extra_mods) {
   if (!raw.empty() && raw[0] >= 0x3C) return reply(length, raw, final);
   const Params p = parse_params(raw);
   // Old SS3 forms carry the modifier as their only parameter.
-  const int mods = (ss3 && p.count == 1 ? p.mods(0) : p.mods(1)) | extra_mods;
+  const int mods = ss3 && p.count == 1 ? p.mods(0) : p.mods(1);
   switch (final) {
     case 'A': return function(length, Fn::up, mods);
     case 'B': return function(length, Fn::down, mods);
@@ -267,10 +279,10 @@ Parsed control_sequence(std::string_view s, bool ss3, int extra_mods) {
 
 // A device control string: ESC P and a digit, up to the string terminator
 // ESC \. Terminals send them only as answers; ESC P and anything else is
-// Alt+P.
+// Esc and P.
 Parsed device_control(std::string_view s, bool final) {
-  if (s.size() == 2) return final ? key(2, key::Alt('P')) : Parsed{};
-  if (s[2] < '0' || s[2] > '9') return key(2, key::Alt('P'));
+  if (s.size() == 2) return final ? after_esc(key(2, 'P')) : Parsed{};
+  if (s[2] < '0' || s[2] > '9') return after_esc(key(2, 'P'));
   const std::size_t end = s.find("\x1b\\", 3);
   if (end == std::string_view::npos) return final ? drop(s.size()) : Parsed{};
   // The answer to DECRQSS for the cursor style: "1$r", its number, " q".
@@ -284,35 +296,35 @@ Parsed device_control(std::string_view s, bool final) {
 
 // What follows a lone ESC byte. `final` is true when no more input will come
 // soon, so an unfinished sequence is taken as it stands.
-Parsed escape(std::string_view s, bool final, int extra_mods = 0) {
+Parsed escape(std::string_view s, bool final) {
   if (s.size() == 1) return final ? key(1, key::Esc) : Parsed{};
   const char c = s[1];
   if (c == '[' || c == 'O') {
     if (s.size() == 2) {
-      // Esc then "[" or "O" with nothing after: Alt and that character.
-      return final ? (c == 'O' ? key(2, key::Alt('O')) : drop(2)) : Parsed{};
+      // Esc then "[" or "O" with nothing after: Esc and that character.
+      return final ? after_esc(key(2, c)) : Parsed{};
     }
     if (c == '[' && s[2] == '[') {  // the Linux console's F1 to F5: ESC [ [ A..E
       if (s.size() == 3) return final ? drop(3) : Parsed{};
-      if (s[3] >= 'A' && s[3] <= 'E') return fkey(4, s[3] - 'A' + 1, extra_mods);
+      if (s[3] >= 'A' && s[3] <= 'E') return fkey(4, s[3] - 'A' + 1, 0);
       return drop(s[3] >= 0x40 && s[3] <= 0x7E ? 4 : 3);
     }
-    Parsed p = control_sequence(s, c == 'O', extra_mods);
+    Parsed p = control_sequence(s, c == 'O');
     if (p.length == 0 && final) return drop(s.size());
     return p;
   }
   if (c == 'P') return device_control(s, final);
   if (c == kEsc && s.size() > 2 && (s[2] == '[' || s[2] == 'O')) {
-    // Esc in front of a whole sequence in one read: Alt and that key, as
-    // urxvt sends it (Alt+F10 is ESC ESC [ 2 1 ~).
-    const Parsed inner = escape(s.substr(1), final, kAlt);
-    return inner.length == 0 ? Parsed{} : Parsed{inner.length + 1, inner.event};
+    // Esc in front of a whole sequence in one read: Esc and that key, as
+    // urxvt sends Alt with it and GNU screen and tmux send Esc pressed
+    // just before it (Esc then Down is ESC ESC [ B).
+    const Parsed inner = escape(s.substr(1), final);
+    if (inner.length == 0) return Parsed{};
+    Parsed p = after_esc(inner);
+    p.length = inner.length + 1;
+    return p;
   }
-  if (c > 0x20 && c < 0x7F) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    const bool digit = c >= '0' && c <= '9';
-    return letter || digit ? key(2, key::Alt(c)) : drop(2);
-  }
+  if (c > 0x20 && c < 0x7F) return after_esc(key(2, c));
   // Anything else: the Esc key on its own; the next byte is read for itself.
   return key(1, key::Esc);
 }
@@ -391,6 +403,7 @@ void KeyDecoder::decode(bool final) {
       }
       break;
     }
+    for (int i = 0; i < p.escs; ++i) events_.push_back(KeyEvent{KeyEvent::Type::key, key::Esc});
     if (p.event) events_.push_back(*p.event);
     pos += p.length;
   }

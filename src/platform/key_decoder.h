@@ -13,10 +13,15 @@
 /// they are never taken for keys. It needs no terminal: feed it bytes, take
 /// the events.
 ///
+/// There are no Alt keys: Alt and a key, in any encoding (an Esc in front,
+/// the Alt modifier of the CSI forms, of modifyOtherKeys and of the kitty
+/// protocol), is the Esc key followed by that key. GNU screen and tmux send
+/// Esc pressed quickly before a key in just those forms.
+///
 /// A lone Esc cannot be told from the start of a sequence until a moment has
 /// passed with no more bytes: while `timeout_ms()` is not -1, the caller
 /// waits that long for input and calls `expire()` if none came. A terminal
-/// writes a whole sequence (and Alt with its key) at once, so a lone Esc at
+/// writes a whole sequence at once, so a lone Esc at
 /// the end of one read followed by a read that does not go on with a
 /// sequence is the Esc key, however soon the next key came.
 ///
@@ -64,7 +69,7 @@ class KeyDecoder {
   /// input before calling `expire()`.
   int timeout_ms() const;
   /// No more input came: take the bytes held as they stand (a lone Esc is
-  /// the Esc key, Esc and a letter is Alt+letter).
+  /// the Esc key, Esc and a letter is Esc and then the letter).
   void expire();
 
  private:

@@ -81,18 +81,19 @@ TEST(KeyDecoder, TypedUtf8BecomesCodePage437OrABeep) {
   });
 }
 
-TEST(KeyDecoder, EscapeAloneAltAndTimeout) {
+TEST(KeyDecoder, EscapeAloneEscBeforeAKeyAndTimeout) {
   check({
       {"\x1b", {key::Esc}},
-      {"\x1bx", {key::Alt('x')}},
-      {"\x1bX", {key::Alt('X')}},
-      {"\x1b" "5", {key::Alt('5')}},
-      {"\x1bO", {key::Alt('O')}},
+      // Alt and a key, or Esc pressed just before it: the Esc key, then it.
+      {"\x1bx", {key::Esc, 'x'}},
+      {"\x1bX", {key::Esc, 'X'}},
+      {"\x1b" "5", {key::Esc, '5'}},
+      {"\x1bO", {key::Esc, 'O'}},
+      {"\x1b[", {key::Esc, '['}},
+      {"\x1b!", {key::Esc, '!'}},
       {"\x1b\x1b", {key::Esc, key::Esc}},
       {"\x1b\r", {key::Esc, key::Enter}},
-      {"\x1b[", {}},
       {"\x1b[1;5", {}},  // broken off: dropped
-      {"\x1b!", {}},
   });
 
   // Held until the timeout, then the Esc key.
@@ -142,12 +143,16 @@ TEST(KeyDecoder, FunctionKeysInEveryEncoding) {
       {"\x1b[18~", {key::F(7)}},      {"\x1b[19~", {key::F(8)}},      {"\x1b[20~", {key::F(9)}},
       {"\x1b[23~", {key::F(11)}},     {"\x1b[24~", {key::F(12)}},     {"\x1b[[A", {key::F(1)}},
       {"\x1b[[E", {key::F(5)}},
-      {"\x1b[1;2P", {key::ShiftF(1)}}, {"\x1b[1;5P", {key::CtrlF(1)}}, {"\x1b[1;3P", {key::AltF(1)}},
+      {"\x1b[1;2P", {key::ShiftF(1)}}, {"\x1b[1;5P", {key::CtrlF(1)}}, {"\x1b[1;3P", {key::Esc, key::F(1)}},
       {"\x1b[1;2S", {key::ShiftF(4)}}, {"\x1b[15;2~", {key::ShiftF(5)}}, {"\x1b[20;5~", {key::CtrlF(9)}},
-      {"\x1b[19;3~", {key::AltF(8)}},  {"\x1bO2P", {key::ShiftF(1)}},  {"\x1b[24;5~", {key::F(12)}},
+      {"\x1b[19;3~", {key::Esc, key::F(8)}},  {"\x1bO2P", {key::ShiftF(1)}},  {"\x1b[24;5~", {key::F(12)}},
       // F10 unmodified stands in for Ctrl+Esc; with a modifier it is itself.
       {"\x1b[21~", {key::CtrlEsc}},    {"\x1b[21;2~", {key::ShiftF(10)}}, {"\x1b[21;5~", {key::CtrlF(10)}},
-      {"\x1b[21;3~", {key::AltF(10)}},
+      {"\x1b[21;3~", {key::Esc, key::CtrlEsc}},
+      // Alt on the other keys: Esc first, the other modifiers kept.
+      {"\x1b[1;3B", {key::Esc, key::Down}},  {"\x1b[1;7H", {key::Esc, key::CtrlHome}},
+      {"\x1b[6;3~", {key::Esc, key::PgDn}},  {"\x1b[6;7~", {key::Esc, key::CtrlPgDn}},
+      {"\x1b[1;4A", {key::Esc, key::Up}},
   });
 }
 
@@ -160,8 +165,10 @@ TEST(KeyDecoder, ModifyOtherKeysAndKitty) {
       {"\x1b[27;2;9~", {key::ShiftTab}},      {"\x1b[27;5;9~", {key::Tab}},
       {"\x1b[27;2;32~", {key::ShiftSpace}},   {"\x1b[27;5;32~", {key::CtrlSpace}},
       {"\x1b[27;5;97~", {key::Ctrl('A')}},    {"\x1b[27;5;106~", {key::CtrlEnter}},
-      {"\x1b[27;5;99~", {key::CtrlBreak}},    {"\x1b[27;3;120~", {key::Alt('X')}},
-      {"\x1b[27;2;65~", {'A'}},               {"\x1b[27;3;55~", {key::Alt('7')}},
+      {"\x1b[27;5;99~", {key::CtrlBreak}},    {"\x1b[27;3;120~", {key::Esc, 'x'}},
+      {"\x1b[27;2;65~", {'A'}},               {"\x1b[27;3;55~", {key::Esc, '7'}},
+      {"\x1b[27;3;27~", {key::Esc, key::Esc}},  {"\x1b[27;3;13~", {key::Esc, key::Enter}},
+      {"\x1b[27;7;97~", {key::Esc, key::Ctrl('A')}},
       {"\x1b[27;5;49~", {}},                  // Ctrl+1: no such key
       // kitty: CSI code ; mods u
       {"\x1b[27u", {key::Esc}},               {"\x1b[27;5u", {key::CtrlEsc}},
@@ -171,8 +178,10 @@ TEST(KeyDecoder, ModifyOtherKeysAndKitty) {
       {"\x1b[32;2u", {key::ShiftSpace}},      {"\x1b[32;5u", {key::CtrlSpace}},
       {"\x1b[97;5u", {key::Ctrl('A')}},       {"\x1b[106;5u", {key::CtrlEnter}},
       {"\x1b[99;5u", {key::CtrlBreak}},       {"\x1b[104;5u", {key::Ctrl('H')}},
-      {"\x1b[97;6u", {key::Ctrl('A')}},       {"\x1b[97;3u", {key::Alt('A')}},
-      {"\x1b[50;3u", {key::Alt('2')}},        {"\x1b[97;69u", {key::Ctrl('A')}},  // caps lock on
+      {"\x1b[97;6u", {key::Ctrl('A')}},       {"\x1b[97;3u", {key::Esc, 'a'}},
+      {"\x1b[50;3u", {key::Esc, '2'}},
+      {"\x1b[27;3u", {key::Esc, key::Esc}},    {"\x1b[57420;3u", {key::Esc, key::Down}},
+      {"\x1b[65;4u", {key::Esc, 'A'}},        {"\x1b[97;69u", {key::Ctrl('A')}},  // caps lock on
       {"\x1b[97;5:3u", {}},                   // a release
       {"\x1b[97;5:1u", {key::Ctrl('A')}},
       {"\x1b[233u", {0x82}},                  {"\x1b[8364u", {kBeep}},
@@ -209,15 +218,17 @@ TEST(KeyDecoder, UrxvtEditingKeysAndArrows) {
   });
 }
 
-TEST(KeyDecoder, EscInFrontOfASequenceIsAlt) {
+TEST(KeyDecoder, EscInFrontOfASequenceIsEscAndThatKey) {
   check({
-      {"\x1b\x1b[21~", {key::AltF(10)}},  // urxvt's Alt+F10, not Esc and the F10 stand-in
-      {"\x1b\x1b[11~", {key::AltF(1)}},
-      {"\x1b\x1b[A", {key::Up}},
-      {"\x1b\x1b[5^", {key::CtrlPgUp}},
-      {"\x1b\x1bOP", {key::AltF(1)}},
-      {"\x1b\x1b[99~" "a", {'a'}},
-      {"\x1b\x1b" "a", {key::Esc, key::Alt('A')}},
+      {"\x1b\x1b[21~", {key::Esc, key::CtrlEsc}},  // urxvt's Alt+F10: Esc and the F10 stand-in
+      {"\x1b\x1b[11~", {key::Esc, key::F(1)}},
+      {"\x1b\x1b[B", {key::Esc, key::Down}},        // Esc then Down in GNU screen and tmux
+      {"\x1b\x1bOB", {key::Esc, key::Down}},
+      {"\x1b\x1b[5^", {key::Esc, key::CtrlPgUp}},
+      {"\x1b\x1bOP", {key::Esc, key::F(1)}},
+      {"\x1b\x1b[1;3A", {key::Esc, key::Esc, key::Up}},
+      {"\x1b\x1b[99~" "a", {key::Esc, 'a'}},        // no such key: the Esc alone
+      {"\x1b\x1b" "a", {key::Esc, key::Esc, 'a'}},
   });
 }
 
@@ -230,7 +241,7 @@ TEST(KeyDecoder, AnEscThatEndsAReadIsTheEscKey) {
   };
   const Reads cases[] = {
       {{"\x1b", "x"}, {key::Esc, 'x'}},
-      {{"\x1bx"}, {key::Alt('X')}},
+      {{"\x1bx"}, {key::Esc, 'x'}},
       {{"\x1b", "J", "am"}, {key::Esc, 'J', 'a', 'm'}},
       {{"\x1b", "5"}, {key::Esc, '5'}},
       {{"\x1b", "\x1b[B"}, {key::Esc, key::Down}},
@@ -272,9 +283,9 @@ TEST(KeyDecoder, AnswersFromTheTerminalAreNoKeys) {
       // Refused or unknown requests come back as other strings: dropped whole.
       {{"\x1bP0$r\x1b\\" "a"}, {{T::key, 'a'}}},
       {{"\x1bP1+r544e\x1b\\" "b"}, {{T::key, 'b'}}},
-      // ESC P without a digit is Alt+P, as urxvt sends it.
-      {{"\x1bP"}, {{T::key, key::Alt('P')}}},
-      {{"\x1bPx"}, {{T::key, key::Alt('P')}, {T::key, 'x'}}},
+      // ESC P without a digit is Esc and P, as urxvt sends Alt+P.
+      {{"\x1bP"}, {{T::key, key::Esc}, {T::key, 'P'}}},
+      {{"\x1bPx"}, {{T::key, key::Esc}, {T::key, 'P'}, {T::key, 'x'}}},
   };
   for (const Answer& c : cases) {
     std::string shown;
