@@ -25,9 +25,10 @@ $(ASAN_BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The data files and QVPRINT.TXT are kept in the directory `make run` is
-# started from.
-run: build
+# Only the program is built. The data files and QVPRINT.TXT are kept in the
+# directory `make run` is started from.
+run: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target quorvesta
 	$(BUILD)/quorvesta
 
 test: test-plain test-asan

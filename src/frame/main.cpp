@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvesta: %s\n", error.c_str());
     return 2;
   }
-  PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO, std::getenv("TERM"), std::getenv("COLORTERM"));
+  PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO, std::getenv("TERM"), std::getenv("COLORTERM"),
+                         std::getenv("NO_COLOR"));
   if (!terminal.start(&error)) {
     std::fprintf(stderr, "quorvesta: %s\n", error.c_str());
     return 1;

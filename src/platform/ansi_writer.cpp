@@ -98,7 +98,8 @@ bool vt_console(std::string_view term) {
   return term.starts_with("linux") || term.starts_with("vt") || term == "ansi" || term == "cons25";
 }
 
-ColourMode colour_mode(std::string_view term, std::string_view colorterm) {
+ColourMode colour_mode(std::string_view term, std::string_view colorterm, std::string_view no_color) {
+  if (!no_color.empty()) return ColourMode::none;
   if (colorterm == "truecolor" || colorterm == "24bit") return ColourMode::truecolor;
   if (vt_console(term)) return ColourMode::ansi8;
   if (term.ends_with("256color")) return ColourMode::ansi256;
@@ -106,6 +107,22 @@ ColourMode colour_mode(std::string_view term, std::string_view colorterm) {
 }
 
 int palette256(int pc_colour) { return kPalette256[pc_colour & 0x0F]; }
+
+namespace {
+
+// How light a PC colour looks, 0 to 255 (the weights of luma).
+constexpr int luma(int pc_colour) {
+  const unsigned v = kVga[pc_colour & 0x0F];
+  return static_cast<int>((299 * (v >> 16) + 587 * ((v >> 8) & 0xFF) + 114 * (v & 0xFF)) / 1000);
+}
+
+}  // namespace
+
+MonoLook mono_look(Attr attr) {
+  return MonoLook{.reverse = luma(bg_of(attr)) > luma(fg_of(attr)),
+                  .bold = fg_of(attr) >= 8,
+                  .blink = blink_of(attr)};
+}
 
 void AnsiWriter::invalidate() {
   shadow_ = Shadow{};
@@ -228,6 +245,10 @@ void AnsiWriter::move_to(Shadow& s, int row, int col, std::string& out) const {
 
 void AnsiWriter::set_attr(Shadow& s, Attr attr, std::string& out) const {
   if (s.attr_known && s.attr == attr) return;
+  if (mode_ == ColourMode::none && s.attr_known && mono_look(s.attr) == mono_look(attr)) {
+    s.attr = attr;  // another colour, but the same look
+    return;
+  }
   out += "\x1b[";
   colour_params(attr, s, out);
   out += 'm';
@@ -236,6 +257,15 @@ void AnsiWriter::set_attr(Shadow& s, Attr attr, std::string& out) const {
 }
 
 void AnsiWriter::colour_params(Attr attr, const Shadow& s, std::string& out) const {
+  if (mode_ == ColourMode::none) {
+    // Three attributes: reset and set what the cell needs.
+    const MonoLook look = mono_look(attr);
+    out += '0';
+    if (look.reverse) param(out, 7);
+    if (look.bold) param(out, 1);
+    if (look.blink) param(out, 5);
+    return;
+  }
   const bool all = !s.attr_known;
   if (all) out += '0';
   const Attr old = s.attr;
@@ -253,6 +283,8 @@ void AnsiWriter::colour_params(Attr attr, const Shadow& s, std::string& out) con
       if (all || fg != fg_of(old)) param(out, fg < 8 ? 30 + kAnsiOfPc[fg] : 90 + kAnsiOfPc[fg - 8]);
       if (all || bg != bg_of(old)) param(out, 40 + kAnsiOfPc[bg]);
       break;
+    case ColourMode::none:
+      break;  // answered above
     case ColourMode::ansi8: {
       const bool bold = fg >= 8, was_bold = fg_of(old) >= 8;
       if (bold && (all || !was_bold)) param(out, 1);

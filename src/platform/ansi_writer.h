@@ -39,6 +39,12 @@ enum class ColourMode {
   /// Eight colours: a bright foreground is bold and 30-37 (the Linux console
   /// and terminals of the vt family).
   ansi8,
+  /// No colour at all (NO_COLOR): the terminal's own foreground and
+  /// background, with reverse video where a cell's background is lighter
+  /// than its foreground and bold where its foreground is bright, so that a
+  /// colour and its reverse (a highlighted menu item, the table's bar, an
+  /// entry field being edited) stay apart. Blinking is kept.
+  none,
 };
 
 /// True when TERM names a console of the vt100 line: the Linux console
@@ -46,11 +52,21 @@ enum class ColourMode {
 /// colours and no sequence later than those of the VT220.
 bool vt_console(std::string_view term);
 
-/// The colour mode for a terminal from its TERM and COLORTERM values:
-/// truecolor when COLORTERM is "truecolor" or "24bit"; otherwise eight
-/// colours on a `vt_console`; otherwise 256 colours when TERM ends in
-/// "256color"; otherwise the 16 ANSI colours.
-ColourMode colour_mode(std::string_view term, std::string_view colorterm);
+/// The colour mode for a terminal from its TERM, COLORTERM and NO_COLOR
+/// values: none when NO_COLOR is set and not empty; otherwise truecolor when
+/// COLORTERM is "truecolor" or "24bit"; otherwise eight colours on a
+/// `vt_console`; otherwise 256 colours when TERM ends in "256color";
+/// otherwise the 16 ANSI colours.
+ColourMode colour_mode(std::string_view term, std::string_view colorterm, std::string_view no_color = {});
+
+/// What a cell of this attribute looks like without colour.
+struct MonoLook {
+  bool reverse = false;
+  bool bold = false;
+  bool blink = false;
+  friend bool operator==(const MonoLook&, const MonoLook&) = default;
+};
+MonoLook mono_look(Attr attr);
 
 /// The entry of the 256-colour palette sent for a PC colour (0 to 15).
 int palette256(int pc_colour);

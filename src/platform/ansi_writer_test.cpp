@@ -448,6 +448,46 @@ TEST(AnsiWriter, ColourModeFromTheEnvironment) {
   for (const Case& c : cases) EXPECT_EQ(colour_mode(c.term, c.colorterm), c.mode) << c.term << "/" << c.colorterm;
 }
 
+TEST(AnsiWriter, NoColorWhenNoColorIsSetAndNotEmpty) {
+  EXPECT_EQ(colour_mode("xterm-256color", "truecolor", "1"), ColourMode::none);
+  EXPECT_EQ(colour_mode("linux", "", "yes"), ColourMode::none);
+  EXPECT_EQ(colour_mode("xterm-256color", "truecolor", ""), ColourMode::truecolor);
+}
+
+TEST(AnsiWriter, WithoutColourAColourAndItsReverseStayApart) {
+  // Highlights, the table's bar and fields being edited are the reverse of
+  // what they stand on.
+  for (int a = 0; a < 256; ++a) {
+    const auto attr = static_cast<Attr>(a);
+    if ((attr & 0x07) == ((attr >> 4) & 0x07)) continue;  // the same colour twice
+    EXPECT_NE(mono_look(attr), mono_look(reverse(attr))) << "attribute " << a;
+  }
+  // Light text on a dark ground is plain, dark on light is reversed.
+  EXPECT_EQ(mono_look(0x07), (MonoLook{}));
+  EXPECT_EQ(mono_look(0x70), (MonoLook{.reverse = true}));
+  EXPECT_EQ(mono_look(0x1E), (MonoLook{.bold = true}));
+  EXPECT_EQ(mono_look(0xCE), (MonoLook{.bold = true, .blink = true}));
+  EXPECT_EQ(mono_look(0x30), (MonoLook{.reverse = true}));
+}
+
+TEST(AnsiWriter, WithoutColourOnlyReverseBoldAndBlinkAreSent) {
+  ScreenBuffer b = blank_buffer(0x17);
+  for (int c = 1; c <= 80; ++c) b.at(5, c) = {'x', static_cast<Attr>(0x70)};  // a bar
+  b.at(6, 1) = {'y', 0x1E};
+  b.at(6, 2) = {'z', 0x9E};
+  b.at(6, 3) = {'w', 0x13};  // another colour, the same look as its neighbours
+  AnsiWriter w(ColourMode::none);
+  const std::string out = w.render(b, CursorState{});
+  std::vector<std::string> sgrs;
+  for (std::size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    const std::size_t end = out.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && out[end] == 'm') sgrs.push_back(out.substr(at + 2, end - at - 2));
+  }
+  // The clear, the ground, the bar, yellow on blue in bold, the same
+  // blinking, cyan on blue plain (and the ground after it shares its look).
+  EXPECT_EQ(sgrs, (std::vector<std::string>{"0", "0", "0;7", "0;1", "0;1;5", "0"}));
+}
+
 TEST(AnsiWriter, RandomChangesAndScrollsAlwaysShowTheBuffer) {
   std::mt19937 rng(11);
   const Attr attrs[] = {0x07, 0x1E, 0x70, 0x9F, 0x4E, 0x17};

@@ -201,12 +201,12 @@ std::string notice(int width) {
 
 }  // namespace
 
-PosixTerminal::PosixTerminal(int in_fd, int out_fd, const char* term, const char* colorterm)
+PosixTerminal::PosixTerminal(int in_fd, int out_fd, const char* term, const char* colorterm, const char* no_color)
     : in_fd_(in_fd),
       out_fd_(out_fd),
       shapes_cursor_(!vt_console(term ? term : "")),
       asks_cursor_(shapes_cursor_ && !std::string_view(term ? term : "").starts_with("screen")),
-      writer_(colour_mode(term ? term : "", colorterm ? colorterm : "")) {}
+      writer_(colour_mode(term ? term : "", colorterm ? colorterm : "", no_color ? no_color : "")) {}
 
 PosixTerminal::~PosixTerminal() { stop(); }
 

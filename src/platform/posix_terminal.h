@@ -52,7 +52,9 @@ class PosixTerminal : public Keyboard, public Display {
   /// `term` and `colorterm` are the values of TERM and COLORTERM, which
   /// choose the colours (see `colour_mode`); null when unset, so that
   /// getenv() can be passed straight in.
-  PosixTerminal(int in_fd, int out_fd, const char* term, const char* colorterm);
+  /// `term`, `colorterm` and `no_color` are the values of TERM, COLORTERM
+  /// and NO_COLOR (null when unset): they choose the colour mode.
+  PosixTerminal(int in_fd, int out_fd, const char* term, const char* colorterm, const char* no_color = nullptr);
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
