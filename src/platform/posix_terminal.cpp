@@ -46,6 +46,10 @@ constexpr std::string_view kCursorStyleBack = "\x1b[0 q";  // DECSCUSR, with the
 constexpr std::size_t kLeaveMax = 96;
 static_assert(kLeaveFirst.size() + kModifyOtherKeysOff.size() + kCursorStyleBack.size() + kLeaveLast.size() <=
               kLeaveMax);
+// What takes the terminal again after a stop: the modes, the keyboard
+// protocol the answers chose and the cursor.
+constexpr std::size_t kEnterMax = 48;
+static_assert(kEnter.size() + kModifyOtherKeysOn.size() + kUnderline.size() <= kEnterMax);
 
 // Every signal whose default ends the program and that can be caught, but
 // for the crashes below and the two that are ignored; the real-time signals
@@ -65,6 +69,10 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // prompt or the "Program Halt" box says so; sent from outside, they do
 // nothing.
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+// Stops, from the shell's job control or from outside: the terminal is given
+// back, the program stops, and when it goes on it takes the terminal again
+// and draws the screen anew.
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // What the signal handlers need, prepared before any mode is changed. Only
 // plain data: a handler may run at any moment.
@@ -73,6 +81,12 @@ struct Restore {
   int in_fd = -1;
   int out_fd = -1;
   termios saved{};
+  termios raw{};  // the program's own settings
+  volatile sig_atomic_t taken = 0;  // the terminal is ours, stopped or not
+  // The bytes that take the terminal again, kept as `leave` is.
+  char enter[2][kEnterMax] = {};
+  volatile sig_atomic_t enter_size[2] = {0, 0};
+  volatile sig_atomic_t enter_slot = 0;
   // The bytes that give the terminal back. They change as the terminal
   // answers: the new text goes into the slot not in use, then `slot` flips,
   // so a handler always finds a whole text.
@@ -107,14 +121,60 @@ void give_back() {
   tcsetattr(g_restore.in_fd, TCSADRAIN, &g_restore.saved);
 }
 
-extern "C" void on_resize_signal(int) {
-  const int saved_errno = errno;
+// Wakes the wait for a key, which then draws the whole screen again.
+void wake() {
   const int fd = g_restore.wake_fd;
   if (fd >= 0) {
     const char c = 0;
     const ssize_t n = write(fd, &c, 1);  // a full pipe already holds a wake-up
     (void)n;
   }
+}
+
+// Async-signal-safe: puts the terminal back in the program's modes, when
+// the program holds it and is in the foreground of its terminal.
+void take_again() {
+  if (!g_restore.taken || tcgetpgrp(g_restore.in_fd) != getpgrp()) return;
+  tcsetattr(g_restore.in_fd, TCSADRAIN, &g_restore.raw);
+  const int slot = g_restore.enter_slot;
+  write_raw(g_restore.out_fd, {g_restore.enter[slot], static_cast<std::size_t>(g_restore.enter_size[slot])});
+  g_restore.active = 1;
+  wake();
+}
+
+extern "C" void on_resize_signal(int) {
+  const int saved_errno = errno;
+  wake();
+  errno = saved_errno;
+}
+
+// A stop: the terminal given back (when the program has it in the
+// foreground: in the background the terminal is another program's), the
+// stop itself with the default action, and, once continued, the terminal
+// taken again.
+extern "C" void on_stop_signal(int sig) {
+  const int saved_errno = errno;
+  if (sig == SIGTSTP) give_back();
+  struct sigaction dfl {}, ours {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, &ours);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);  // stopped here until SIGCONT
+  sigprocmask(SIG_BLOCK, &only, nullptr);
+  sigaction(sig, &ours, nullptr);
+  take_again();
+  errno = saved_errno;
+}
+
+// Continued after a stop that could not be caught (SIGSTOP): the shell may
+// have changed the terminal's settings meanwhile.
+extern "C" void on_continue_signal(int) {
+  const int saved_errno = errno;
+  take_again();
   errno = saved_errno;
 }
 
@@ -238,15 +298,6 @@ bool PosixTerminal::start(std::string* error) {
   g_restore.wake_fd = pipe_fds[1];
   wake_read_fd_ = pipe_fds[0];
   wake_write_fd_ = pipe_fds[1];
-  // From here on a signal gives the terminal back.
-  g_restore.active = 1;
-  g_started = started_ = true;
-  for (int sig : kCrashSignals) install_crash(sig);
-  for (int sig : kEndSignals) install_over_default(sig, on_end_signal);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_over_default(sig, on_end_signal);
-  for (int sig : kIgnoredSignals) install_over_default(sig, SIG_IGN);
-  install(SIGWINCH, on_resize_signal);
-
   termios raw = saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -255,6 +306,21 @@ bool PosixTerminal::start(std::string* error) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  g_restore.raw = raw;
+  publish_enter();
+
+  // From here on a signal gives the terminal back.
+  g_restore.active = 1;
+  g_restore.taken = 1;
+  g_started = started_ = true;
+  for (int sig : kCrashSignals) install_crash(sig);
+  for (int sig : kEndSignals) install_over_default(sig, on_end_signal);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_over_default(sig, on_end_signal);
+  for (int sig : kIgnoredSignals) install_over_default(sig, SIG_IGN);
+  for (int sig : kStopSignals) install_over_default(sig, on_stop_signal);
+  install(SIGCONT, on_continue_signal);
+  install(SIGWINCH, on_resize_signal);
+
   if (tcsetattr(in_fd_, TCSADRAIN, &raw) != 0) {
     g_restore.active = 0;
     stop();
@@ -294,6 +360,17 @@ void PosixTerminal::publish_leave() const {
   g_restore.slot = slot;
 }
 
+void PosixTerminal::publish_enter() const {
+  std::string enter(kEnter);
+  if (protocol_ == Protocol::kitty) enter += kKittyOn;
+  if (protocol_ == Protocol::modify_other_keys) enter += kModifyOtherKeysOn;
+  if (shapes_cursor_) enter += kUnderline;
+  const int slot = 1 - g_restore.enter_slot;
+  std::copy(enter.begin(), enter.end(), g_restore.enter[slot]);
+  g_restore.enter_size[slot] = static_cast<sig_atomic_t>(enter.size());
+  g_restore.enter_slot = slot;
+}
+
 void PosixTerminal::await_answers() {
   const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
   while (!answered_) {
@@ -322,6 +399,7 @@ void PosixTerminal::take_answer(const KeyEvent& e) {
       protocol_ = kitty_ ? Protocol::kitty : Protocol::modify_other_keys;
       // The way off is known before the way on is sent.
       publish_leave();
+      publish_enter();
       write_out(kitty_ ? kKittyOn : kModifyOtherKeysOn);
       break;
     case KeyEvent::Type::key:
@@ -332,6 +410,7 @@ void PosixTerminal::take_answer(const KeyEvent& e) {
 
 void PosixTerminal::stop() {
   if (!started_) return;
+  g_restore.taken = 0;
   give_back();
   uninstall_all();
   g_restore.wake_fd = -1;

@@ -25,6 +25,12 @@
 /// SIGPIPE and SIGXFSZ are ignored while the terminal is taken: the write
 /// that meets one fails with an error that the program reports.
 ///
+/// A stop (SIGTSTP from the shell or from outside, and SIGTTIN or SIGTTOU
+/// in the background) gives the terminal back first, as an end does; when
+/// the program is continued in the foreground it takes the terminal again,
+/// modes, keyboard protocol and cursor, and draws the whole screen anew. So
+/// does a SIGCONT after a SIGSTOP, which cannot be caught.
+///
 /// While the terminal is smaller than 80 columns by 25 rows it shows a short
 /// notice instead of the screen and takes no keys; made large enough, it
 /// draws the screen again.
@@ -49,11 +55,9 @@ class PosixTerminal : public Keyboard, public Display {
   /// later still gets its keyboard protocol then.
   static constexpr int kAnswerTimeoutMs = 500;
 
-  /// `term` and `colorterm` are the values of TERM and COLORTERM, which
-  /// choose the colours (see `colour_mode`); null when unset, so that
-  /// getenv() can be passed straight in.
   /// `term`, `colorterm` and `no_color` are the values of TERM, COLORTERM
-  /// and NO_COLOR (null when unset): they choose the colour mode.
+  /// and NO_COLOR, which choose the colours (see `colour_mode`); null when
+  /// unset, so that getenv() can be passed straight in.
   PosixTerminal(int in_fd, int out_fd, const char* term, const char* colorterm, const char* no_color = nullptr);
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
@@ -89,6 +93,8 @@ class PosixTerminal : public Keyboard, public Display {
   void take_answer(const KeyEvent& e);
   // What `give_back` sends, for the modes as they stand now.
   void publish_leave() const;
+  // What takes the terminal again after a stop, likewise.
+  void publish_enter() const;
   void on_resize();
   void redraw();
   void write_out(std::string_view bytes);

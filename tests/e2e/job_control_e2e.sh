@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The program under an interactive shell in tmux, stopped from outside with
+# SIGTSTP: the shell gets its terminal back as it was (its own screen, keys
+# echoed), and after `fg` the program has it again, every mode on, the
+# screen drawn anew and keys read one at a time.
+source "$(dirname "$0")/lib.sh"
+bin=$(readlink -f "$1")
+
+e2e_tmux new-session -d -s qv -x 80 -y 25 -c "$E2E_DIR" \
+  "env -i HOME='$E2E_DIR' PATH='$PATH' TERM=tmux-256color PS1='shell> ' HISTFILE=/dev/null bash --norc -i" ||
+  e2e_fail "tmux did not start"
+e2e_wait "shell>"
+e2e_type "'$bin'"
+e2e_keys Enter
+e2e_wait "Press ENTER to continue..."
+pid=$(pgrep -n -f "^$bin$") || e2e_fail "the program's process is not found"
+
+kill -TSTP "$pid"
+e2e_wait "Stopped"
+e2e_wait_gone "Press ENTER to continue..."
+state=$(ps -o stat= -p "$pid")
+[[ $state == T* ]] || e2e_fail "not stopped: $state"
+# The shell's own settings: what is typed is echoed.
+e2e_type "echo typed-in-the-shell"
+e2e_wait "echo typed-in-the-shell"
+e2e_keys C-u
+
+e2e_type "fg"
+e2e_keys Enter
+e2e_wait "Press ENTER to continue..."
+# Raw again: Enter is taken at once and the menu comes.
+e2e_keys Enter
+e2e_wait " Group Items "
+e2e_keys End Enter
+e2e_wait "shell>"
+e2e_wait_gone " Group Items "
