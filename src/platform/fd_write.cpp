@@ -1,11 +1,14 @@
 #include "platform/fd_write.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 std::size_t write_fully(int fd, std::string_view bytes, std::chrono::milliseconds stall) {
@@ -54,4 +57,21 @@ std::string describe_wait(std::chrono::milliseconds wait) {
   const long long ms = wait.count();
   if (ms % 1000 != 0) return std::to_string(ms) + " ms";
   return std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
+}
+
+std::string temp_directory() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+}
+
+int anonymous_temp_file(std::string_view what, std::string* error) {
+  const std::string dir = temp_directory();
+  std::string pattern = dir + (dir.ends_with('/') ? "" : "/") + "quorvesta-XXXXXX";
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *error = describe_error("cannot make a " + std::string(what) + " in " + dir, errno);
+    return -1;
+  }
+  unlink(pattern.c_str());
+  return fd;
 }

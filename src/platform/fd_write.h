@@ -27,3 +27,14 @@ std::string describe_error(std::string_view what, int err);
 
 /// A wait as a person reads it: "10 seconds", "1 second", "250 ms".
 std::string describe_wait(std::chrono::milliseconds wait);
+
+/// The directory for temporary files: TMPDIR when it is set and not empty,
+/// otherwise /tmp. It is not looked at here; a file made in one that is
+/// missing or is no directory fails with its reason.
+std::string temp_directory();
+
+/// A read-write file of the temporary directory that has no name there: it
+/// is removed from the directory as soon as it is made, so nothing is left
+/// behind however the program ends. -1 when none can be made, with `error`
+/// saying "cannot make a WHAT in DIRECTORY: reason".
+int anonymous_temp_file(std::string_view what, std::string* error);

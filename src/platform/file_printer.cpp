@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "base/cp437.h"
 #include "platform/command_groups.h"
@@ -106,27 +106,12 @@ bool append_block(int fd, std::string_view bytes) {
   return false;
 }
 
-// An unnamed read-write file in the temporary directory.
-int anonymous_file(std::string* error) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quorvesta-print-XXXXXX").string();
-  int fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
-    *error = describe_error("cannot make a print spool in " + std::filesystem::temp_directory_path().string(), errno);
-    return -1;
-  }
-  unlink(pattern.c_str());
-  return fd;
-}
+// How much of what a command writes is kept: its first line goes into the
+// fault's reason; the rest is read and dropped, however much there is.
+constexpr std::size_t kSaidKept = 200;
 
 // The first line of what a failed command wrote, for its error text.
-std::string first_line(int fd) {
-  char buf[200];
-  ssize_t n;
-  do {
-    n = pread(fd, buf, sizeof buf, 0);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) return "";
-  std::string_view text(buf, static_cast<std::size_t>(n));
+std::string first_line(std::string_view text) {
   text = text.substr(0, text.find('\n'));
   while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
   return std::string(text);
@@ -249,7 +234,7 @@ bool CommandPrinter::begin(std::string* error) {
     *error = "no printer command after \"|\"";
     return false;
   }
-  spool_ = anonymous_file(error);
+  spool_ = anonymous_temp_file("print spool", error);
   return spool_ >= 0;
 }
 
@@ -264,6 +249,7 @@ bool CommandPrinter::write(std::string_view bytes, std::string* error) {
 
 bool CommandPrinter::end(std::string* error) {
   if (spool_ < 0) return true;
+  if (ended_) stop_command();  // a failed command, run again
   if (child_ == 0 && !start_command(error)) return false;
   return wait_for_command(error);
 }
@@ -273,14 +259,21 @@ bool CommandPrinter::start_command(std::string* error) {
     *error = describe_error("print spool", errno);
     return false;
   }
-  output_ = anonymous_file(error);
-  if (output_ < 0) return false;
+  // What the command writes comes through a pipe that the wait reads, so
+  // that only a bounded part of it is ever kept.
+  int out_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) {
+    *error = describe_error("cannot start \"" + command_ + "\"", errno);
+    return false;
+  }
+  fcntl(out_pipe[0], F_SETFL, O_NONBLOCK);
+  said_.clear();
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, spool_, 0);
-  posix_spawn_file_actions_adddup2(&actions, output_, 1);
-  posix_spawn_file_actions_adddup2(&actions, output_, 2);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 2);
   // Whatever the program holds open without close-on-exec stays its own.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   // The command starts with every signal at its default and none blocked,
@@ -309,14 +302,32 @@ bool CommandPrinter::start_command(std::string* error) {
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
+  close(out_pipe[1]);
   if (spawned != 0) {
-    close(output_);
-    output_ = -1;
+    close(out_pipe[0]);
     *error = describe_error("cannot start \"" + command_ + "\"", spawned);
     return false;
   }
+  output_ = out_pipe[0];
   child_ = pid;
+  ended_ = false;
   return true;
+}
+
+void CommandPrinter::read_output() {
+  if (output_ < 0) return;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(output_, buf, sizeof buf);
+    if (n > 0) {
+      const std::size_t room = kSaidKept - std::min(kSaidKept, said_.size());
+      said_.append(buf, std::min(room, static_cast<std::size_t>(n)));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // nothing more now, or every writer is gone
+    }
+  }
 }
 
 bool CommandPrinter::wait_for_command(std::string* error) {
@@ -325,7 +336,7 @@ bool CommandPrinter::wait_for_command(std::string* error) {
   // shares the offset: the offset moving is the command reading.
   off_t read_to = lseek(spool_, 0, SEEK_CUR);
   auto last_read = Clock::now();
-  long pause_ns = 1'000'000;
+  long pause_ms = 1;
   for (;;) {
     siginfo_t info{};
     // WNOWAIT: the command's pid, and so its group, stays its own until the
@@ -336,7 +347,11 @@ bool CommandPrinter::wait_for_command(std::string* error) {
       stop_command();
       return false;
     }
-    if (info.si_pid == child_) break;
+    if (info.si_pid == child_) {
+      exit_code_ = info.si_code == CLD_EXITED ? info.si_status : -1;
+      exit_signal_ = info.si_code == CLD_EXITED ? 0 : info.si_status;
+      break;
+    }
     const off_t now_at = lseek(spool_, 0, SEEK_CUR);
     if (now_at != read_to) {
       read_to = now_at;
@@ -355,37 +370,41 @@ bool CommandPrinter::wait_for_command(std::string* error) {
       return false;
     }
     // A command usually ends within milliseconds: look often at first.
-    const timespec pause{0, pause_ns};
-    nanosleep(&pause, nullptr);
-    pause_ns = std::min(pause_ns * 2, 50'000'000L);
+    // What it writes meanwhile is read (and mostly dropped) as it comes.
+    pollfd out{output_, POLLIN, 0};
+    if (poll(&out, 1, static_cast<int>(pause_ms)) > 0) read_output();
+    pause_ms = std::min(pause_ms * 2, 50L);
   }
-  int status = 0;
-  reap_command(&status);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    close(output_);
-    output_ = -1;
+  // The command's shell has ended. It stays unreaped, so that its process
+  // group keeps its number, until the next run or the printer's end stop
+  // whatever it left running in the group.
+  ended_ = true;
+  read_output();
+  close(output_);
+  output_ = -1;
+  if (exit_code_ == 0) {
     close(spool_);
     spool_ = -1;
     return true;
   }
-  std::string said = first_line(output_);
-  close(output_);
-  output_ = -1;
   *error = "\"" + command_ + "\" ";
-  if (WIFEXITED(status)) {
-    *error += "exited with status " + std::to_string(WEXITSTATUS(status));
+  if (exit_code_ > 0) {
+    *error += "exited with status " + std::to_string(exit_code_);
   } else {
-    *error += "ended by signal " + std::to_string(WTERMSIG(status));
+    *error += "ended by signal " + std::to_string(exit_signal_);
   }
+  const std::string said = first_line(said_);
   if (!said.empty()) *error += ": " + said;
   return false;
 }
 
-void CommandPrinter::reap_command(int* status) {
+void CommandPrinter::reap_command() {
   forget_command_group(child_);
-  while (waitpid(child_, status, 0) < 0 && errno == EINTR) {
+  int status = 0;
+  while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
   }
   child_ = 0;
+  ended_ = false;
 }
 
 void CommandPrinter::stop_command() {
@@ -394,7 +413,7 @@ void CommandPrinter::stop_command() {
   kill(-child_, SIGCONT);
   // A moment for it to end in its own way, then no choice; the rest of its
   // group goes with it.
-  for (int tries = 0; tries < 100; ++tries) {
+  for (int tries = 0; tries < 100 && !ended_; ++tries) {
     siginfo_t info{};
     if (waitid(P_PID, static_cast<id_t>(child_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child_)
       break;
@@ -402,8 +421,7 @@ void CommandPrinter::stop_command() {
     nanosleep(&pause, nullptr);
   }
   kill(-child_, SIGKILL);
-  int status = 0;
-  reap_command(&status);
+  reap_command();
   if (output_ >= 0) close(output_);
   output_ = -1;
 }

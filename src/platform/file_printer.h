@@ -73,17 +73,20 @@ class FilePrinter : public Printer {
 /// start or that fails (exits non-zero) can then be run again on the same
 /// run, and a command that stops reading early never leaves the program
 /// blocked on a pipe. What the command writes (a spooler's "request id is
-/// ...") is kept off the screen; its first line goes into the error text when
-/// it fails.
+/// ...") is kept off the screen and off the disk: it is read from a pipe,
+/// its first line kept for the error text when the command fails, the rest
+/// dropped, however much it writes.
 ///
 /// The command runs in a process group of its own and is given no descriptor
 /// of the program's but its input and output: not the terminal, not a data
 /// file, not the lock on the data directory.
 /// It is waited for while it reads its input or ends at least every `stall`;
 /// one that does neither for that long is a fault, and goes on running while
-/// the prompt is up (Retry waits for it again). It never outlives the
-/// program, nor its run: the next run, the destructor and a signal that ends
-/// the program (platform/command_groups.h) each stop it.
+/// the prompt is up (Retry waits for it again). Neither it nor anything it
+/// started outlives the program, nor its run: the next run, the destructor
+/// and a signal that ends the program (platform/command_groups.h) each end
+/// its whole process group, also what its shell left running in the
+/// background after it ended.
 class CommandPrinter : public Printer {
  public:
   explicit CommandPrinter(std::string command, std::chrono::milliseconds stall = kPrinterStall);
@@ -102,21 +105,31 @@ class CommandPrinter : public Printer {
 
   const std::string& command() const { return command_; }
   /// The command running on the run, 0 when none.
-  pid_t running() const { return child_; }
+  pid_t running() const { return ended_ ? 0 : child_; }
+  /// The process group of the last command, while anything of it may still
+  /// run (until the next run or the printer's end); 0 when none.
+  pid_t group() const { return child_; }
 
  private:
   bool start_command(std::string* error);
   bool wait_for_command(std::string* error);
+  // What the command has written so far: the first part kept, the rest
+  // dropped.
+  void read_output();
   // SIGTERM to its group, a moment's grace, then SIGKILL; reaped.
   void stop_command();
-  void reap_command(int* status);
+  void reap_command();
 
   std::string command_;
   std::chrono::milliseconds stall_;
   int spool_ = -1;
   std::string scratch_;
-  pid_t child_ = 0;  ///< the command on the spool, leader of its own group
-  int output_ = -1;  ///< what the command writes
+  pid_t child_ = 0;     ///< the command's shell, leader of its own group
+  bool ended_ = false;  ///< the shell has ended; its group may hold more
+  int exit_code_ = 0;   ///< how it ended: its exit status, or -1 for a signal
+  int exit_signal_ = 0;
+  int output_ = -1;     ///< the pipe of what the command writes
+  std::string said_;    ///< the first of it
 };
 
 /// The printer that the setting names (the value of QUORVESTA_PRINTER):

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -352,3 +354,119 @@ TEST(CommandPrinter, CommandGetsNoDescriptorOfTheProgramsButItsInputAndOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// TMPDIR as a case sets it, and back as it was.
+class TmpdirSetting {
+ public:
+  explicit TmpdirSetting(const char* value) {
+    if (const char* was = std::getenv("TMPDIR")) was_ = was;
+    if (value == nullptr) {
+      unsetenv("TMPDIR");
+    } else {
+      setenv("TMPDIR", value, 1);
+    }
+  }
+  ~TmpdirSetting() {
+    if (was_) {
+      setenv("TMPDIR", was_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  std::optional<std::string> was_;
+};
+
+}  // namespace
+
+// The spool goes to TMPDIR, or /tmp when it is unset or empty; one that
+// cannot hold it is a printer fault that says why, never a crash.
+TEST(CommandPrinter, TheTemporaryDirectoryIsTakenFromTmpdirAndABadOneIsAFault) {
+  TempDir dir;
+  spit(dir.file("plain-file"), "x");
+  struct Case {
+    std::optional<std::string> tmpdir;
+    const char* fault;  // null: the run prints
+  };
+  const Case cases[] = {
+      {std::nullopt, nullptr},
+      {"", nullptr},
+      {dir.path(), nullptr},
+      {dir.file("missing"), "cannot make a print spool in DIR/missing: No such file or directory"},
+      {dir.file("plain-file"), "cannot make a print spool in DIR/plain-file: Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tmpdir.value_or("unset"));
+    TmpdirSetting setting(c.tmpdir ? c.tmpdir->c_str() : nullptr);
+    CommandPrinter p("cat > " + dir.file("out"));
+    std::string error;
+    const bool began = p.begin(&error);
+    if (c.fault == nullptr) {
+      ASSERT_TRUE(began) << error;
+      ASSERT_TRUE(p.write("PAGE\n\r", &error)) << error;
+      ASSERT_TRUE(p.end(&error)) << error;
+      EXPECT_EQ(slurp(dir.file("out")), "PAGE\n\r");
+    } else {
+      EXPECT_FALSE(began);
+      std::string expected = c.fault;
+      expected.replace(expected.find("DIR"), 3, dir.path());
+      EXPECT_EQ(error, expected);
+    }
+  }
+  // Nothing is ever left in the temporary directory.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // out, plain-file
+}
+
+// A command that leaves something running when its shell ends: that goes
+// with the next run and with the printer, never outlives them.
+TEST(CommandPrinter, WhatTheCommandLeftRunningEndsWithTheNextRunAndThePrinter) {
+  pid_t group = 0;
+  {
+    CommandPrinter p("sleep 777 & cat > /dev/null");
+    std::string error;
+    ASSERT_TRUE(p.begin(&error)) << error;
+    ASSERT_TRUE(p.write("PAGE\n\r", &error)) << error;
+    ASSERT_TRUE(p.end(&error)) << error;
+    EXPECT_EQ(p.running(), 0);
+    group = p.group();
+    ASSERT_GT(group, 0);
+    EXPECT_EQ(running_in_group(group), 1);  // the sleep
+    ASSERT_TRUE(p.begin(&error)) << error;
+    EXPECT_EQ(running_in_group(group), 0);
+    ASSERT_TRUE(p.write("PAGE\n\r", &error)) << error;
+    ASSERT_TRUE(p.end(&error)) << error;
+    group = p.group();
+    EXPECT_EQ(running_in_group(group), 1);
+  }
+  EXPECT_EQ(running_in_group(group), 0);
+}
+
+// However much a command writes, only its first line is kept, for the
+// fault's reason; the rest is read and dropped as it comes, so the command
+// never blocks on it and nothing of it reaches the disk.
+TEST(CommandPrinter, AChattyCommandIsReadAndDroppedNotKept) {
+  TempDir dir;
+  TmpdirSetting setting(dir.path().c_str());
+  CommandPrinter chatty("cat > /dev/null; head -c 30000000 /dev/zero | tr '\\0' y; exit 3");
+  std::string error;
+  ASSERT_TRUE(chatty.begin(&error)) << error;
+  ASSERT_TRUE(chatty.write("PAGE\n\r", &error)) << error;
+  EXPECT_FALSE(chatty.end(&error));
+  EXPECT_EQ(error, "\"cat > /dev/null; head -c 30000000 /dev/zero | tr '\\0' y; exit 3\" exited with status 3: " +
+                       std::string(200, 'y'));
+
+  // One that never stops writing is a command that does not end.
+  CommandPrinter endless("cat > /dev/null; yes", milliseconds(300));
+  ASSERT_TRUE(endless.begin(&error)) << error;
+  ASSERT_TRUE(endless.write("PAGE\n\r", &error)) << error;
+  EXPECT_FALSE(endless.end(&error));
+  EXPECT_EQ(error, "\"cat > /dev/null; yes\" has not ended 300 ms after reading the report");
+  // Still running: what it writes goes into a pipe, not a file.
+  ASSERT_GT(endless.running(), 0);
+  const std::string out = std::filesystem::read_symlink("/proc/" + std::to_string(endless.running()) + "/fd/1");
+  EXPECT_TRUE(out.starts_with("pipe:")) << out;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) ADD_FAILURE() << "left behind: " << e.path();
+}

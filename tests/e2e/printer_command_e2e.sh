@@ -4,7 +4,9 @@
 # same command again, Ignore goes on, and the command ends with the program,
 # however the program ends (quit, Abort, SIGTERM), holding nothing: the next
 # copy of the program starts. A command that ends without reading finishes
-# the report with no prompt.
+# the report with no prompt. What a command leaves running in the background
+# ends with the program too. A temporary directory that cannot hold the
+# report is a printer fault, never a crash.
 E2E_TIMEOUT=${E2E_TIMEOUT:-30}
 source "$(dirname "$0")/lib.sh"
 bin=$(readlink -f "$1")
@@ -95,4 +97,33 @@ e2e_wait_gone "REPORTS"
 e2e_keys End Enter
 e2e_wait_exit
 [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS with '|true'"
+# 5. A command that leaves a process of its in the background: it goes when
+# the program ends.
+restart "QUORVESTA_PRINTER='|sleep $secs & cat >/dev/null'"
+e2e_past_title
+to_group_listing
+sleep 1
+! e2e_screen | grep -qF "Printer error" || e2e_fail "the command that read its report got the prompt"
+[ -n "$(command_pids)" ] || e2e_fail "the command's background process did not start"
+e2e_keys Escape
+e2e_wait_gone "REPORTS"
+e2e_keys End Enter
+e2e_wait_exit
+[ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS with a background process"
+[ -z "$(command_pids)" ] || e2e_fail "the command's background process outlived the program: $(command_pids)"
+
+# 6. A temporary directory that is missing: a printer fault with its reason,
+# and the program goes on.
+restart "TMPDIR=/nonexistent-$secs" "QUORVESTA_PRINTER='|cat >/dev/null'"
+e2e_past_title
+to_group_listing
+e2e_wait "Printer error"
+e2e_wait "cannot make a print spool in /nonexistent-$secs"
+e2e_keys i
+e2e_wait_gone "Printer error"
+e2e_keys Escape
+e2e_wait_gone "REPORTS"
+e2e_keys End Enter
+e2e_wait_exit
+[ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS with a missing TMPDIR"
 echo "printer command: ok"
