@@ -172,7 +172,7 @@ bool Engine::batch_step(bool commit) {
     const int code = failure_code(rc);
     // Which of the files another program holds, SQLite does not tell.
     const std::string text = std::string(file_error_text(code)) + " (" +
-                             (code == file_error::in_use ? "one of the data files" : sqlite3_errmsg(impl_->db)) + ")";
+                             (code == file_error::in_use ? "one of the data files" : failure_detail(impl_->db, rc)) + ")";
     const bool as_it_stood = (sqlite3_get_autocommit(impl_->db) == 0) == commit;
     if (code == file_error::in_use && as_it_stood && impl_->try_again(text)) continue;
     impl_->abandon_transaction(code);

@@ -39,7 +39,7 @@ void KeyedFile::Impl::failed(int rc) {
   // ("database is locked", "... malformed") adds nothing for the user.
   std::string detail = file_name();
   if (code != file_error::in_use && code != file_error::damaged) {
-    detail += ": " + std::string(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    detail += ": " + failure_detail(db, rc);
   }
   const bool in_batch = engine.impl_->batch;
   engine.impl_->abandon_transaction(code);

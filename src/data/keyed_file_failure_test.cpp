@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -307,3 +312,44 @@ TEST(KeyedFileDiskFailure, AFailureInsideAWriteBatchRollsItAllBack) {
 }
 
 }  // namespace
+
+// A write refused by the limit on file sizes (`ulimit -f`) is said to be
+// that, not a disk failure of no name. Run in a child process of its own, so
+// that the limit is its alone.
+TEST(KeyedFileDiskFailure, TheFileSizeLimitIsNamed) {
+  TempDir dir;
+  int result[2];
+  ASSERT_EQ(pipe(result), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(result[0]);
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string said = "no failure";
+    {
+      Files f(dir.path());
+      f.open_all();
+      f.engine.on_disk_failure([&](int, const std::string& text) {
+        said = text;
+        throw Halted{};
+      });
+      try {
+        for (int i = 0; i < 100000; ++i) add_group(f, "Group " + std::to_string(i) + std::string(40, 'x'));
+      } catch (const Halted&) {
+      }
+    }
+    const ssize_t n = write(result[1], said.data(), said.size());
+    _exit(n == static_cast<ssize_t>(said.size()) ? 0 : 1);
+  }
+  close(result[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = read(result[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+  close(result[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(said.find("FILE SIZE LIMIT"), std::string::npos) << said;
+}

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 
 #include "data/file_error.h"
 
@@ -58,6 +59,12 @@ int failure_code(int rc) {
     case SQLITE_FULL: return file_error::disk_full;
     default: return file_error::disk_failure;
   }
+}
+
+std::string failure_detail(sqlite3* db, int rc) {
+  if (db == nullptr) return sqlite3_errstr(rc);
+  if (sqlite3_system_errno(db) == EFBIG) return "FILE SIZE LIMIT";
+  return sqlite3_errmsg(db);
 }
 
 int query_int(sqlite3* db, const std::string& sql, std::int64_t* out) {

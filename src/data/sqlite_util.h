@@ -66,6 +66,12 @@ bool is_busy(int rc);
 /// 47 for a damaged one, 90 for a full disk, else 91.
 int failure_code(int rc);
 
+/// What SQLite says of the last failure on `db` (or of `rc`, without one),
+/// in the user's words where SQLite's are misleading: a write refused by
+/// the process's limit on file sizes (`ulimit -f`, EFBIG) is "FILE SIZE
+/// LIMIT", not "disk I/O error".
+std::string failure_detail(sqlite3* db, int rc);
+
 /// One value of a PRAGMA or query with no parameters (left alone when it
 /// returns no row). Returns an SQLite code.
 int query_int(sqlite3* db, const std::string& sql, std::int64_t* out);

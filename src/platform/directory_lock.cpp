@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -29,7 +30,11 @@ bool DirectoryLock::acquire(const std::string& dir, std::string* error) {
     if (::fstat(fd, &st) == 0) holder = flock_holder(st.st_dev, st.st_ino);
     ::close(fd);
     if (e == EWOULDBLOCK) {
-      *error = "the data files in " + dir + " are in use by another copy of the program";
+      // The directory by its full path: "." says nothing in a message.
+      char* real = ::realpath(dir.c_str(), nullptr);
+      const std::string shown = real != nullptr ? real : dir;
+      std::free(real);
+      *error = "the data files in " + shown + " are in use by another copy of the program";
       if (holder > 0) *error += " (process " + std::to_string(holder) + ")";
     } else {
       *error = dir + ": cannot be locked: " + std::strerror(e);

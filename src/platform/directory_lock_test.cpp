@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "support/temp_dir.h"
 
 namespace {
@@ -22,9 +24,13 @@ TEST(DirectoryLock, ASecondHolderIsRefusedWithTheFirstOnesProcessId) {
   if (child == 0) {
     DirectoryLock second;
     std::string e;
-    const bool refused = !second.acquire(dir.path(), &e);
-    const bool named = e.find("in use by another copy of the program") != std::string::npos &&
-                       e.find("(process " + std::to_string(getppid()) + ")") != std::string::npos;
+    // Asked for as the program asks, by ".", and named by its full path.
+    if (chdir(dir.path().c_str()) != 0) _exit(2);
+    const bool refused = !second.acquire(".", &e);
+    const bool named =
+        e.find("the data files in " + std::filesystem::canonical(dir.path()).string() +
+               " are in use by another copy of the program") != std::string::npos &&
+        e.find("(process " + std::to_string(getppid()) + ")") != std::string::npos;
     _exit(refused && named ? 0 : 1);
   }
   int status = 0;

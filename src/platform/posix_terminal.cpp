@@ -178,9 +178,60 @@ extern "C" void on_continue_signal(int) {
   errno = saved_errno;
 }
 
+// The signal's name as the shell's `kill -l` gives it, or null.
+const char* signal_name(int sig) {
+  struct Named {
+    int sig;
+    const char* name;
+  };
+  static constexpr Named kNames[] = {
+      {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
+      {SIGALRM, "SIGALRM"}, {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"}, {SIGVTALRM, "SIGVTALRM"},
+      {SIGPROF, "SIGPROF"}, {SIGIO, "SIGIO"},         {SIGXCPU, "SIGXCPU"}, {SIGTRAP, "SIGTRAP"},
+      {SIGSYS, "SIGSYS"},   {SIGSEGV, "SIGSEGV"},     {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},
+      {SIGILL, "SIGILL"},   {SIGABRT, "SIGABRT"},
+#ifdef SIGPWR
+      {SIGPWR, "SIGPWR"},
+#endif
+#ifdef SIGSTKFLT
+      {SIGSTKFLT, "SIGSTKFLT"},
+#endif
+  };
+  for (const Named& n : kNames) {
+    if (n.sig == sig) return n.name;
+  }
+  return nullptr;
+}
+
+// One line on the standard error, once the terminal is given back: "ended
+// by SIGTERM", or "ended by signal 40" for one without a name of its own.
+// Async-signal-safe: the text is put together in place.
+void say_ended(int sig) {
+  char line[64];
+  std::size_t n = 0;
+  auto put = [&](std::string_view s) {
+    for (char c : s) {
+      if (n < sizeof line) line[n++] = c;
+    }
+  };
+  put("quorvesta: ended by ");
+  if (const char* name = signal_name(sig)) {
+    put(name);
+  } else {
+    char digits[12];
+    int k = 0;
+    for (int v = sig; v > 0 && k < 12; v /= 10) digits[k++] = static_cast<char>('0' + v % 10);
+    put("signal ");
+    while (k > 0) put({&digits[--k], 1});
+  }
+  put("\n");
+  write_raw(STDERR_FILENO, {line, n});
+}
+
 extern "C" void on_end_signal(int sig) {
   give_back();
   end_command_groups();
+  say_ended(sig);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -191,6 +242,7 @@ extern "C" void on_end_signal(int sig) {
 extern "C" void on_crash_signal(int sig, siginfo_t* info, void*) {
   give_back();
   end_command_groups();
+  say_ended(sig);
   sigaction(sig, &g_restore.old[sig], nullptr);
   // A fault happens again when the instruction is retried, now under the
   // previous action; a signal that was sent is sent again.

@@ -55,6 +55,13 @@ for sig in TERM HUP INT QUIT ALRM USR1 USR2 VTALRM PROF IO PWR XCPU TRAP SYS STK
     esac
   fi
   check_given_back "SIG$sig"
+  # One line names it (the real-time signals by number).
+  case "$sig" in
+    RT*) said="quorvesta: ended by signal $number" ;;
+    *) said="quorvesta: ended by SIG$sig" ;;
+  esac
+  e2e_output | grep -qxF "$said" || e2e_output | grep -qF AddressSanitizer ||
+    e2e_fail "SIG$sig: the pane does not say \"$said\""
 done
 
 # SIGPIPE and SIGXFSZ from outside: the program goes on.
