@@ -106,11 +106,12 @@ int check_schema(sqlite3* db, const std::string& schema, const Layout& layout, s
 }
 
 // Reads every page of the file attached as `q` (quoted) and checks each
-// b-tree's structure and the free list: SQLite's quick check. The first
-// finding of its report goes into the reason when it finds damage.
-int check_pages(sqlite3* db, const std::string& q, Refusal* refusal) {
+// b-tree's structure, the free list and that every index holds exactly the
+// rows of its table: SQLite's integrity check. The first finding of its
+// report goes into `finding` when it finds damage (empty when none).
+int check_pages(sqlite3* db, const std::string& q, std::string* finding) {
   sqlite3_stmt* s = nullptr;
-  int rc = sqlite3_prepare_v2(db, ("PRAGMA " + q + ".quick_check(1)").c_str(), -1, &s, nullptr);
+  int rc = sqlite3_prepare_v2(db, ("PRAGMA " + q + ".integrity_check(1)").c_str(), -1, &s, nullptr);
   Stmt owner(s);
   if (rc != SQLITE_OK) return rc;
   rc = sqlite3_step(s);
@@ -120,8 +121,124 @@ int check_pages(sqlite3* db, const std::string& q, Refusal* refusal) {
   if (report == "ok") return SQLITE_OK;
   // The report opens with "*** in database main ***" on a line of its own.
   if (report.rfind("*** ", 0) == 0 && report.find('\n') != std::string::npos) report.erase(0, report.find('\n') + 1);
-  refuse(refusal, file_error::damaged, report.substr(0, report.find('\n')));
+  *finding = report.substr(0, report.find('\n'));
   return SQLITE_OK;
+}
+
+std::string base_name(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string dir_name(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The rollback journal's header starts with these eight bytes.
+constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
+// Whether the journal beside a file would be rolled back into it: it begins
+// as a journal does and no other program holds the file's write lock (while
+// one does, the journal is that program's transaction in progress).
+bool hot_journal(const std::string& path, const std::string& journal) {
+  int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  unsigned char head[8] = {};
+  ssize_t n;
+  do {
+    n = ::pread(fd, head, sizeof head, 0);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kJournalMagic, sizeof head) != 0) return false;
+  // SQLite's reserved lock: one byte after its pending byte at 1 GiB.
+  fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0x40000001;
+  lock.l_len = 1;
+  const bool free = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
+  ::close(fd);
+  return free;
+}
+
+// Copies a file whole; false with errno set.
+bool copy_whole(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    const int e = errno;
+    ::close(in);
+    errno = e;
+    return false;
+  }
+  std::vector<char> buf(1 << 20);
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+    if (!ok) break;
+  }
+  const int e = errno;
+  ::close(in);
+  ::close(out);
+  errno = e;
+  return ok;
+}
+
+// A hot journal is rolled back into its file by the first read. Whether it
+// belongs to the file is tried first on copies of the two, beside them: the
+// copy rolled back must come out whole. A journal left by another file (a
+// copy put in place of the one it was written for) would damage the file,
+// and the file is refused instead, with both left as they are.
+bool check_journal_fits(const std::string& path, const std::string& journal, Refusal* refusal) {
+  const std::string name = base_name(path);
+  std::string dir = dir_name(path) + "/.quorvesta-check-XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr) {
+    return refuse(refusal, file_error::access_denied,
+                  "its journal cannot be checked: " + std::string(std::strerror(errno)));
+  }
+  const std::string copy = dir + "/" + name;
+  std::string finding, failure;
+  if (!copy_whole(path, copy) || !copy_whole(journal, copy + "-journal")) {
+    failure = std::strerror(errno);
+  } else {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) rc = check_pages(db, "main", &finding);
+    if (rc != SQLITE_OK) finding = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+  }
+  ::unlink((copy + "-journal").c_str());
+  ::unlink(copy.c_str());
+  ::rmdir(dir.c_str());
+  if (!failure.empty()) {
+    return refuse(refusal, file_error::access_denied, "its journal cannot be checked: " + failure);
+  }
+  if (!finding.empty()) {
+    return refuse(refusal, file_error::damaged,
+                  "the journal beside it, " + base_name(journal) +
+                      ", is not its own: rolled back, it would damage the file (" + finding +
+                      "); move the journal away to open the file as it stands");
+  }
+  return true;
 }
 
 }  // namespace
@@ -183,6 +300,29 @@ bool check_header(const std::string& path, Refusal* refusal) {
   if (be32(&h[60]) != kUserVersion) {
     return refuse(refusal, file_error::not_our_file, "unknown format version " + std::to_string(be32(&h[60])));
   }
+  // Every write puts its journal beside the file itself, where a link leads.
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      const std::string real_dir = dir_name(real);
+      std::free(real);
+      if (::faccessat(AT_FDCWD, real_dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return refuse(refusal, file_error::access_denied,
+                      "a link into " + real_dir + ", which cannot be written: " + std::strerror(errno));
+      }
+    }
+  }
+  const std::string journal = path + "-journal";
+  if (::lstat(journal.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      return refuse(refusal, file_error::access_denied,
+                    "the journal beside it, " + base_name(journal) + ", is a symbolic link");
+    }
+    if (!S_ISREG(st.st_mode)) {
+      return refuse(refusal, file_error::access_denied,
+                    "the journal beside it, " + base_name(journal) + ", is not a regular file");
+    }
+    if (st.st_size > 0 && hot_journal(path, journal) && !check_journal_fits(path, journal, refusal)) return false;
+  }
   return true;
 }
 
@@ -212,7 +352,10 @@ int check_attached(sqlite3* db, const std::string& schema, const Layout& layout,
   rc = query_int(db, "PRAGMA " + q + ".page_count", &pages);
   if (rc == SQLITE_OK) rc = query_int(db, "PRAGMA " + q + ".page_size", &page_size);
   if (rc != SQLITE_OK || pages * page_size > quick_check_limit) return rc;
-  return check_pages(db, q, refusal);
+  std::string finding;
+  rc = check_pages(db, q, &finding);
+  if (rc == SQLITE_OK && !finding.empty()) refuse(refusal, file_error::damaged, finding);
+  return rc;
 }
 
 int open_failure_code(int rc) {

@@ -28,13 +28,19 @@ bool check_directory(const std::string& dir, Refusal* refusal);
 
 /// Looks at the file's first 100 bytes; false, with `refusal` set, when the
 /// file is missing, is a symbolic link to nothing, cannot be read or is not
-/// one of ours.
+/// one of ours. Then at what lies around it, which its first write or read
+/// would meet: a file that is a link into a directory that cannot be written
+/// (its journal goes there) is refused, and so is a journal beside it that
+/// is a link or not a file, and a hot journal that, rolled back on copies of
+/// the two, would damage it (a journal left by another file). A hot journal
+/// that fits is left for SQLite to roll back.
 bool check_header(const std::string& path, Refusal* refusal);
 
 /// Checks the file attached as `schema`: its marks again (a hot journal may
 /// have been rolled back), its table with every column and a unique index on
 /// every key column, that it can be written, and, when it is no larger than
-/// `quick_check_limit` bytes, every page of it (SQLite's quick check).
+/// `quick_check_limit` bytes, every page and index entry of it (SQLite's
+/// integrity check).
 /// Returns an SQLite code; `refusal` is set when the file does not pass.
 int check_attached(sqlite3* db, const std::string& schema, const Layout& layout, std::int64_t quick_check_limit,
                    Refusal* refusal);

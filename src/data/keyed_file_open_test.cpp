@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -283,6 +287,162 @@ TEST(KeyedFileOpen, ADirectoryThatCannotBeWrittenIsRefused) {
   EXPECT_EQ(answer, "ACCESS DENIED (QVGROUP.DAT: " + why + "Permission denied); ACCESS DENIED (QVTRANS.DAT: " + why +
                         "Permission denied)");
   EXPECT_FALSE(std::filesystem::exists(dir.file("QVTRANS.DAT")));
+}
+
+// A groups file of `n` groups, closed.
+void make_groups(const std::string& dir, int n) {
+  Files f(dir);
+  ASSERT_NO_FATAL_FAILURE(f.open_all());
+  ASSERT_TRUE(f.engine.begin_batch());
+  for (int i = 0; i < n; ++i) add_group(f, "Group " + std::to_string(10000 + i));
+  ASSERT_TRUE(f.engine.commit_batch());
+}
+
+// A row of the table changed under its key index, which still holds the old
+// key: every page is sound, but the index does not match its table. Found at
+// open, as damage, with the file left as it is.
+TEST(KeyedFileOpen, AnIndexThatDoesNotMatchItsTableIsFoundAtOpen) {
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(make_groups(dir.path(), 50));
+  const std::string path = dir.file("QVGROUP.DAT");
+  const std::string leaf = sql_text(path, "SELECT pageno FROM dbstat WHERE name = 'QVG' AND pagetype = 'leaf' LIMIT 1");
+  ASSERT_FALSE(leaf.empty());
+  std::string bytes = slurp(path);
+  // "Group 10007" in the table's own page becomes "Group 1000X" there alone.
+  const std::size_t page_at = (std::stoul(leaf) - 1) * 4096;
+  const std::size_t at = bytes.find("GROUP 10007", page_at);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_LT(at, page_at + 4096);
+  bytes[at + 10] = 'X';
+  spit(path, bytes);
+  ASSERT_EQ(sql_text(path, "PRAGMA quick_check"), "ok");  // no page is damaged
+
+  Files f(dir.path());
+  f.groups.open();
+  EXPECT_EQ(f.groups.error_code(), file_error::damaged) << f.groups.error();
+  EXPECT_NE(f.groups.error().find("missing from index"), std::string_view::npos) << f.groups.error();
+  EXPECT_EQ(slurp(path), bytes);
+}
+
+// A write of the group file by another connection, stopped before its end
+// with pages already written: what a killed program leaves, a hot journal.
+void leave_hot_journal(const std::string& path) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    // A cache of a few pages spills the change to the file before its end.
+    sqlite3_exec(db, "PRAGMA cache_size = 2; BEGIN; UPDATE QVG SET UNIT = 'ZZ';", nullptr, nullptr, nullptr);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(std::filesystem::file_size(path + "-journal") > 0);
+}
+
+// The journal of the file's own stopped write is rolled back at open, and
+// the file is as before that write. One beside a copy of the file from an
+// earlier moment (as a snapshot copied into place) would damage the copy:
+// the file is refused, and both are left as they are.
+TEST(KeyedFileOpen, AHotJournalIsRolledBackOnlyIntoItsOwnFile) {
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(make_groups(dir.path(), 2000));
+  const std::string path = dir.file("QVGROUP.DAT");
+  const std::string earlier = slurp(path);
+  {
+    Files f(dir.path());
+    ASSERT_NO_FATAL_FAILURE(f.open_all());
+    ASSERT_TRUE(f.engine.begin_batch());
+    for (int i = 0; i < 2000; ++i) add_group(f, "More " + std::to_string(10000 + i));
+    ASSERT_TRUE(f.engine.commit_batch());
+  }
+
+  // Its own.
+  ASSERT_NO_FATAL_FAILURE(leave_hot_journal(path));
+  {
+    Files f(dir.path());
+    f.groups.open();
+    ASSERT_EQ(f.groups.error_code(), 0) << f.groups.error();
+    EXPECT_EQ(f.groups.records(), 4000);
+  }
+  EXPECT_EQ(integrity(path), "ok");
+  EXPECT_EQ(sql_text(path, "SELECT count(*) FROM QVG WHERE UNIT = 'ZZ'"), "0");
+
+  // Another's.
+  ASSERT_NO_FATAL_FAILURE(leave_hot_journal(path));
+  spit(path, earlier);
+  const std::string journal = slurp(path + "-journal");
+  {
+    Files f(dir.path());
+    f.groups.open();
+    EXPECT_EQ(f.groups.error_code(), file_error::damaged) << f.groups.error();
+    EXPECT_NE(f.groups.error().find("the journal beside it, QVGROUP.DAT-journal, is not its own"),
+              std::string_view::npos)
+        << f.groups.error();
+  }
+  EXPECT_EQ(slurp(path), earlier);
+  EXPECT_EQ(slurp(path + "-journal"), journal);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  // Nothing left of the trial.
+  EXPECT_EQ(names, (std::vector<std::string>{"QVGROUP.DAT", "QVGROUP.DAT-journal", "QVMASTER.DAT", "QVTRANS.DAT"}));
+}
+
+// What the first write would meet, refused at open instead: a journal name
+// taken by a link (dangling or not) or by a folder, and a file that is a
+// link into a directory that cannot be written.
+TEST(KeyedFileOpen, WhatTheFirstWriteWouldMeetIsRefusedAtOpen) {
+  struct Case {
+    const char* what;
+    void (*make)(const TempDir& dir);
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a dangling link for the journal",
+       [](const TempDir& d) { std::filesystem::create_symlink(d.file("gone/j"), d.file("QVGROUP.DAT-journal")); },
+       "ACCESS DENIED (QVGROUP.DAT: the journal beside it, QVGROUP.DAT-journal, is a symbolic link)"},
+      {"a link for the journal",
+       [](const TempDir& d) {
+         spit(d.file("elsewhere"), "");
+         std::filesystem::create_symlink(d.file("elsewhere"), d.file("QVGROUP.DAT-journal"));
+       },
+       "ACCESS DENIED (QVGROUP.DAT: the journal beside it, QVGROUP.DAT-journal, is a symbolic link)"},
+      {"a folder for the journal",
+       [](const TempDir& d) { std::filesystem::create_directory(d.file("QVGROUP.DAT-journal")); },
+       "ACCESS DENIED (QVGROUP.DAT: the journal beside it, QVGROUP.DAT-journal, is not a regular file)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(make_groups(dir.path(), 3));
+    c.make(dir);
+    Files f(dir.path());
+    f.groups.open();
+    EXPECT_EQ(f.groups.error(), c.why);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("gone")));
+  }
+
+  // The file itself in a folder that cannot be written, reached by a link
+  // from one that can.
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("real"));
+  std::filesystem::create_directory(dir.file("data"));
+  ASSERT_NO_FATAL_FAILURE(make_groups(dir.file("real"), 3));
+  std::filesystem::create_symlink(dir.file("real/QVGROUP.DAT"), dir.file("data/QVGROUP.DAT"));
+  ASSERT_EQ(::chmod(dir.file("real/QVGROUP.DAT").c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(dir.file("real").c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(dir.file("data").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string answer = as_unprivileged([&] {
+    Files f(dir.file("data"));
+    f.groups.open();
+    return std::string(f.groups.error());
+  });
+  ::chmod(dir.file("real").c_str(), 0700);
+  EXPECT_EQ(answer, "ACCESS DENIED (QVGROUP.DAT: a link into " + dir.file("real") +
+                        ", which cannot be written: Permission denied)");
 }
 
 }  // namespace

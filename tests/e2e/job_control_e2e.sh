@@ -13,7 +13,11 @@ e2e_wait "shell>"
 e2e_type "'$bin'"
 e2e_keys Enter
 e2e_wait "Press ENTER to continue..."
-pid=$(pgrep -n -f "^$bin$") || e2e_fail "the program's process is not found"
+# The program is the child of this pane's shell (other tests may run the
+# same binary beside this one).
+shell=$(e2e_tmux list-panes -t qv -F '#{pane_pid}')
+pid=$(pgrep -P "$shell" -f "$bin" | head -1)
+[ -n "$pid" ] || e2e_fail "the program's process is not found"
 
 kill -TSTP "$pid"
 e2e_wait "Stopped"
