@@ -278,6 +278,70 @@ TEST_F(TranupdTest, RequiredFieldsBeepAndStay) {
   EXPECT_EQ(ctx.QVTRANS.records(), 0);
 }
 
+// A text that is no number, or no real day, is never stored: the message
+// line says why, the text stays as typed and the cursor on it.
+TEST_F(TranupdTest, ATextThatDoesNotReadBackIsRefusedWithTheReason) {
+  struct Case {
+    const char* name;
+    std::vector<int> to_field;  // keys from the entry number to the field
+    std::vector<int> typed;
+    int row, col;               // the field
+    const char* shown;          // its text afterwards, trailing blanks dropped
+    const char* message;
+  };
+  const std::vector<int> to_quantity = {key::Enter, key::Enter, 'R', key::Enter, key::Enter};
+  std::vector<int> to_amount = to_quantity;
+  to_amount.push_back(key::Enter);
+  const Case cases[] = {
+      {"entry number", {}, {'1', '.', '.'}, 5, 16, "1..", "         NOT A NUMBER         "},
+      {"date", {key::Enter}, {'2', '/', '3', '0', '/', '2', '6'}, 6, 16, "2/30/26",
+       "       NOT A VALID DATE       "},
+      {"quantity", to_quantity, {'1', '2', '.', '5', '.', '3'}, 12, 24, "12.5.3", "         NOT A NUMBER         "},
+      {"amount typed into the shown zero", to_amount, {key::Home, '2', '5'}, 13, 23, "2        0.00",
+       "         NOT A NUMBER         "},
+  };
+  for (const Case& c : cases) {
+    for (int k : c.to_field) t.keys.add(k);
+    for (int k : c.typed) t.keys.add(k);
+    t.keys.add({key::Enter, [&, this] {
+                  EXPECT_EQ(message(), c.message) << c.name;
+                  EXPECT_EQ(cursor_row(), c.row) << c.name;
+                  EXPECT_EQ(trimmed(at(c.row, c.col, 13)), c.shown) << c.name;
+                  EXPECT_FALSE(item_table_open()) << c.name;
+                },
+                // Ctrl+Enter takes the form no further.
+                key::CtrlEnter, [&, this] {
+                  EXPECT_EQ(cursor_row(), c.row) << c.name;
+                  EXPECT_FALSE(item_table_open()) << c.name;
+                },
+                key::CtrlEsc});
+    run(action::add);
+    EXPECT_EQ(ctx.ACTION, action::add) << c.name;
+  }
+  EXPECT_EQ(ctx.QVTRANS.records(), 0);
+}
+
+// The figures and the date typed as a clerk types them, straight over what
+// the form shows, each key on the heels of the one before.
+TEST_F(TranupdTest, FiguresAndDatesAreTypedOverTheShownOnes) {
+  t.keys.add(key::Enter);
+  t.keys.type("12/28/26");
+  t.keys.add(key::Enter);
+  t.keys.type("inv 1");
+  t.keys.add({key::Enter, key::Enter});  // the item table: A1
+  t.keys.type("25");
+  t.keys.add(key::Enter);
+  t.keys.type("12.5");
+  t.keys.add(key::Enter);
+  run(action::add);
+  EXPECT_EQ(ctx.ACTION, action::none);
+  ASSERT_TRUE(stored(1));
+  EXPECT_EQ(ctx.QVT.DAT, day_number(2026, 12, 28));
+  EXPECT_EQ(ctx.QVT.QTY, 25);
+  EXPECT_EQ(ctx.QVT.AMT, 12.5);
+  EXPECT_EQ(t.display.beeps, 0);
+}
+
 TEST_F(TranupdTest, AnEntryNumberInUseIsRefused) {
   store(1, "FIRST");
   store(3, "THIRD");

@@ -20,9 +20,15 @@ FormField invisible(FieldKind kind, int row, int col, FormField::Role role) {
   return {.field = {.kind = kind, .row = row, .col = col}, .role = role};
 }
 
-WindowSpec window_spec(const FormSpec& spec) {
+WindowSpec window_spec(Context& ctx, const FormSpec& spec) {
   WindowSpec w = spec.window;
   for (const FormField& f : spec.fields) w.fields.push_back(f.field);
+  // A number or date that does not read back says so on the message line,
+  // until the next field is completed.
+  w.message_line = [&ctx, line = spec.message_display](Window& window, std::string_view text) {
+    ctx.MESSAGE = centred(text);
+    window.display_value(line);
+  };
   return w;
 }
 
@@ -45,7 +51,7 @@ int last_entry_of(const FormSpec& spec) {
 class FormRun {
  public:
   FormRun(Context& ctx, const FormSpec& spec)
-      : ctx_(ctx), spec_(spec), file_(*spec.file), window_(ctx.screen, window_spec(spec)),
+      : ctx_(ctx), spec_(spec), file_(*spec.file), window_(ctx.screen, window_spec(ctx, spec)),
         write_field_(number_of(spec, FormField::Role::write)),
         pause_field_(number_of(spec, FormField::Role::delete_pause)),
         last_entry_(last_entry_of(spec)) {}
