@@ -214,12 +214,11 @@ TEST_F(TranupdTest, AtTheTopOfTheEntryKeyTheProposalStays) {
   EXPECT_TRUE(stored(32767));
   EXPECT_EQ(ctx.LAST_ENTRY, 32767);
 
-  // No number after it: the proposal stays on 32,767, which is taken. The
-  // refused number's asterisks read back as no number, so the field asks
-  // for one.
+  // No number after it: the proposal stays on 32,767, which is taken, and
+  // stays in the field after the refusal, to be typed over.
   t.keys.add({[this] { EXPECT_EQ(entry(), "****"); }, key::Enter, [this] {
                 EXPECT_EQ(message(), "     DUPLICATE NOT ALLOWED    ");
-                EXPECT_EQ(entry(), "   0");
+                EXPECT_EQ(entry(), "****");
                 EXPECT_EQ(cursor_row(), 5);
               },
               key::Esc});
@@ -436,6 +435,155 @@ TEST_F(TranupdTest, TheItemTableOpensOnTheTransactionsItem) {
     EXPECT_EQ(ctx.QVT.ITMNO, "A1") << c.request << " " << c.num;
     EXPECT_EQ(ctx.QVT.ITMDSC, "BOLTS") << c.request << " " << c.num;
   }
+}
+
+// Items may share a number: the transaction's item is its number and
+// description together.
+class SharedNumberTest : public TranupdTest {
+ protected:
+  void SetUp() override {
+    TranupdTest::SetUp();
+    for (auto [desc, unit] : {std::pair{"Assembly labour", "HR"}, std::pair{"Welding labour", "WHR"}}) {
+      ctx.QVMASTER.clear();
+      ctx.QVM.NUM = "L100";
+      ctx.QVM.DESC = desc;
+      ctx.QVM.GRP = "LABOUR";
+      ctx.QVM.UNIT = unit;
+      ctx.QVMASTER.add();
+      ASSERT_EQ(ctx.QVMASTER.error_code(), 0);
+    }
+    ctx.QVTRANS.clear();
+    ctx.QVT.NTRY = 9;
+    ctx.QVT.DAT = kTestToday;
+    ctx.QVT.REF = "JOB 7";
+    ctx.QVT.ITMNO = "L100";
+    ctx.QVT.ITMDSC = "Welding labour";
+    ctx.QVT.UNIT = "WHR";
+    ctx.QVT.QTY = 3;
+    ctx.QVTRANS.add();
+    ASSERT_EQ(ctx.QVTRANS.error_code(), 0);
+  }
+
+  /// The item buffer as something else left it: the item (num, desc) read,
+  /// or cleared for none.
+  void item_buffer_holds(const char* num, const char* desc) {
+    ctx.QVMASTER.clear();
+    if (*num == 0) return;
+    ctx.QVM.NUM = num;
+    ctx.QVM.DESC = desc;
+    ctx.QVMASTER.get(QVM::QVMAST);
+    ASSERT_EQ(ctx.QVMASTER.error_code(), 0);
+  }
+
+  /// The description of the L100 item under the item table's bar (light
+  /// grey on black); "" when the bar is on none of them.
+  std::string lit_item() const {
+    for (int r = 1; r <= kScreenRows; ++r) {
+      const std::size_t c = ctx.screen.text(r, 1, kScreenCols).find("L100   ");
+      if (c != std::string::npos && ctx.screen.at(r, static_cast<int>(c) + 1).attr == reverse(0x70))
+        return trimmed(ctx.screen.text(r, static_cast<int>(c) + 9, 25));
+    }
+    return "";
+  }
+};
+
+TEST_F(SharedNumberTest, AChangeStartsOnTheTransactionsOwnItemAndEnterKeepsIt) {
+  const std::pair<const char*, const char*> buffers[] = {
+      {"", ""}, {"A1", "BOLTS"}, {"L100", "Assembly labour"}, {"L100", "Welding labour"}};
+  for (auto [num, desc] : buffers) {
+    item_buffer_holds(num, desc);
+    const std::string name = std::string("the item buffer holding ") + num + " " + desc;
+    t.keys.add({[&, this] {
+                  EXPECT_EQ(item(), "L100") << name;
+                  EXPECT_EQ(description(), "Welding labour") << name;
+                  EXPECT_EQ(unit(), "WHR") << name;
+                },
+                key::Enter, key::Enter, key::Enter,
+                [&, this] {
+                  ASSERT_TRUE(item_table_open()) << name;
+                  EXPECT_EQ(lit_item(), "Welding labour") << name;
+                },
+                key::Enter, key::Enter});
+    t.keys.type("4");
+    t.keys.add(key::Enter);
+    run(action::change, 9);
+    ASSERT_EQ(ctx.ACTION, action::none) << name;
+    ASSERT_TRUE(stored(9));
+    EXPECT_EQ(ctx.QVT.ITMNO, "L100") << name;
+    EXPECT_EQ(ctx.QVT.ITMDSC, "Welding labour") << name;
+    EXPECT_EQ(ctx.QVT.UNIT, "WHR") << name;
+    EXPECT_EQ(ctx.QVT.AMT, 4) << name;
+  }
+}
+
+TEST_F(SharedNumberTest, AChangeCanStillMoveToAnotherItemOfTheNumberPicked) {
+  item_buffer_holds("L100", "Welding labour");
+  t.keys.add({key::Enter, key::Enter, key::Enter, key::Up,
+              [this] { EXPECT_EQ(lit_item(), "Assembly labour"); },
+              key::Enter, [this] {
+                EXPECT_EQ(description(), "Assembly labour");
+                EXPECT_EQ(unit(), "HR");
+              },
+              key::Enter, key::Enter});
+  run(action::change, 9);
+  ASSERT_EQ(ctx.ACTION, action::none);
+  ASSERT_TRUE(stored(9));
+  EXPECT_EQ(ctx.QVT.ITMDSC, "Assembly labour");
+  EXPECT_EQ(ctx.QVT.UNIT, "HR");
+}
+
+TEST_F(SharedNumberTest, AnAddShowsOnlyTheItemItsNumberProposes) {
+  struct Case {
+    const char *num, *desc;                // the item buffer
+    const char *shown_desc, *shown_unit;   // before the look-up
+    const char* lit;                       // where the item table opens
+  };
+  const Case cases[] = {
+      {"A1", "BOLTS", "", "", "Assembly labour"},  // another number: blank, the number's first item
+      {"", "", "", "", "Assembly labour"},
+      {"L100", "Welding labour", "Welding labour", "WHR", "Welding labour"},
+      {"L100", "Assembly labour", "Assembly labour", "HR", "Assembly labour"},
+  };
+  for (const Case& c : cases) {
+    ctx.LAST_ITEM = "L100";
+    ctx.LAST_REF = "JOB 8";
+    item_buffer_holds(c.num, c.desc);
+    t.keys.add({[&, this] {
+                  EXPECT_EQ(item(), "L100") << c.num << c.desc;
+                  EXPECT_EQ(description(), c.shown_desc) << c.num << c.desc;
+                  EXPECT_EQ(unit(), c.shown_unit) << c.num << c.desc;
+                },
+                key::Enter, key::Enter, key::Enter,
+                [&, this] { EXPECT_EQ(lit_item(), c.lit) << c.num << c.desc; },
+                key::CtrlEsc, key::CtrlEsc});  // out of the table, then out of the form
+    run(action::add);
+    EXPECT_EQ(ctx.ACTION, action::add);
+  }
+}
+
+TEST_F(SharedNumberTest, TheItemProposedSurvivesARefusedEntryNumber) {
+  // The entry number proposed is 9, which is taken.
+  ctx.LAST_ENTRY = 8;
+  ctx.LAST_ITEM = "L100";
+  ctx.LAST_REF = "JOB 8";
+  item_buffer_holds("L100", "Welding labour");
+  t.keys.add({key::Enter, [this] {
+                EXPECT_EQ(message(), "     DUPLICATE NOT ALLOWED    ");
+                EXPECT_EQ(entry(), "   9");
+                EXPECT_EQ(reference(), "JOB 8");
+                EXPECT_EQ(item(), "L100");
+                EXPECT_EQ(description(), "Welding labour");
+                EXPECT_EQ(unit(), "WHR");
+              }});
+  t.keys.type("10");
+  t.keys.add({key::Enter, key::Enter, key::Enter, [this] { EXPECT_EQ(lit_item(), "Welding labour"); },
+              key::Enter, key::Enter, key::Enter});
+  run(action::add);
+  ASSERT_EQ(ctx.ACTION, action::none);
+  ASSERT_TRUE(stored(10));
+  EXPECT_EQ(ctx.QVT.REF, "JOB 8");
+  EXPECT_EQ(ctx.QVT.ITMNO, "L100");
+  EXPECT_EQ(ctx.QVT.ITMDSC, "Welding labour");
 }
 
 TEST_F(TranupdTest, EscInTheItemTableGoesBackToTheReference) {

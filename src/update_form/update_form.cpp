@@ -152,13 +152,22 @@ Flow FormRun::data_field(int field, const FormField& f) {
 }
 
 Flow FormRun::duplicate_check(int field, KeyId key) {
+  // When adding, the record being made is all in the buffer, with values
+  // the form shows that nobody typed (the transaction's item proposed): it
+  // is kept whole and put back after the read.
+  const std::string adding = remembered_ == 0 ? file_.buffer_bytes() : std::string();
   file_.get(key);
-  if (file_.error_code() == file_error::in_use) return given_up(field);
+  if (file_.error_code() == file_error::in_use) {
+    if (remembered_ == 0) file_.set_buffer_bytes(adding);
+    return given_up(field);
+  }
   const bool duplicate = file_.error_code() == 0 && file_.pointer() != remembered_;
-  // When adding there is no record to read back: after a duplicate the
-  // buffer stays clear.
-  if (duplicate) file_.clear();
-  if (remembered_ != 0) {
+  if (remembered_ == 0) {
+    file_.set_buffer_bytes(adding);
+  } else {
+    // Changing: the stored record read back, so that the fields the form
+    // does not show keep their stored values; the screen's go over it.
+    if (duplicate) file_.clear();
     file_.get(remembered_);
     if (file_.error_code() == file_error::in_use) return given_up(field);
   }
