@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,6 +67,33 @@ TEST_F(FrameTest, StartUpCreatesTheThreeFilesAndShowsTheTitle) {
     EXPECT_TRUE(std::filesystem::exists(fresh.dir.file(name))) << name;
   // The title sets the date proposed for new transactions.
   EXPECT_EQ(fresh.ctx.LAST_DATE, kTestToday);
+}
+
+// The block letters of the product name: window rows 3 to 5, columns 24 to
+// 55 (the window opens at screen row 2, column 2), yellow on blue, nothing
+// but blue beside them.
+TEST_F(FrameTest, TheTitlesBlockLettersLieInColumns24To55) {
+  t.keys.add({std::function<void()>([&] {
+                Screen& s = screen();
+                const std::string block = to_cp437("█"), half = to_cp437("▀");
+                int first = 0, last = 0;
+                for (int row = 3; row <= 5; ++row) {
+                  for (int col = 2; col <= 77; ++col) {
+                    const Cell& c = s.at(row + 1, col + 1);
+                    if (c.ch == ' ') continue;
+                    EXPECT_TRUE(c.ch == static_cast<unsigned char>(block[0]) ||
+                                c.ch == static_cast<unsigned char>(half[0]))
+                        << "window row " << row << ", column " << col;
+                    EXPECT_EQ(c.attr, on(yellow, blue)) << "window row " << row << ", column " << col;
+                    if (first == 0 || col < first) first = col;
+                    last = std::max(last, col);
+                  }
+                }
+                EXPECT_EQ(first, 24);
+                EXPECT_EQ(last, 55);
+              }),
+              key::Esc});
+  t.run(TITLE);
 }
 
 TEST_F(FrameTest, TitleClosedWithEscOrCtrlEscEndsWithoutTheMenu) {
