@@ -20,12 +20,7 @@ dec1=82518 dec2=82519 dec3=82520
 
 e2e_past_title
 e2e_add_first_group Fuel L
-e2e_keys g Enter
-e2e_wait "GROUPS"
-e2e_add_group Labour HR
-e2e_wait "Labour               HR"
-e2e_keys Escape
-e2e_wait_gone "GROUPS"
+e2e_add_another_group Labour HR
 
 # Three cost items, two of them numbered L100.
 e2e_keys c Enter
