@@ -100,10 +100,10 @@ std::string format_field(const FieldRef& ref, Format format) {
 }
 
 bool store_field(const FieldRef& ref, Format format, std::string_view text) {
-  const bool is_text = std::holds_alternative<FieldRef::TextSpan>(ref.value());
+  const bool figure = !std::holds_alternative<FieldRef::TextSpan>(ref.value()) &&
+                      !std::holds_alternative<std::monostate>(ref.value());
   double value = 0;
-  if (!is_text && !std::holds_alternative<std::monostate>(ref.value()) && !typed_number(format, text, &value))
-    return false;
+  if (figure && !typed_number(format, text, &value)) return false;
   if (!ref.writable()) return true;
   // A writable reference was made from a variable that is not const, so
   // writing through it is writing that variable.

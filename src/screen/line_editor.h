@@ -45,8 +45,6 @@ class LineEditor {
   bool inserting() const { return insert_; }
   /// The text is not what it was when editing began.
   bool changed() const { return text_ != start_; }
-  /// The next character typed starts a new text (numbers and dates).
-  bool starts_anew() const { return anew_; }
 
  private:
   Outcome type(char c);
@@ -61,5 +59,5 @@ class LineEditor {
   std::string start_, text_;
   int pos_ = 0;
   bool insert_;
-  bool anew_;
+  bool anew_;  ///< the next character typed starts a new text
 };

@@ -157,12 +157,14 @@ Outcome WindowAccess::entry(const FieldSpec& f) {
     // back as the field's value (no number, no real day) is never stored:
     // the field stays as typed, saying why, unless the key leaves the window
     // at once (Ctrl+Esc), which then keeps the variable's value.
-    if (step == Step::completed && editor.changed() &&
-        !store_field(f.var, f.format, f.left_justify ? left_justified(editor.text()) : editor.text()) &&
-        code != key::CtrlEsc) {
-      screen.beep();
-      if (w.spec_.message_line) w.spec_.message_line(w, f.format.kind == FormatKind::date8 ? kNotADate : kNotANumber);
-      continue;
+    if (step == Step::completed && editor.changed()) {
+      const std::string typed = f.left_justify ? left_justified(editor.text()) : editor.text();
+      if (!store_field(f.var, f.format, typed) && code != key::CtrlEsc) {
+        screen.beep();
+        const bool date = f.format.kind == FormatKind::date8;
+        if (w.spec_.message_line) w.spec_.message_line(w, date ? kNotADate : kNotANumber);
+        continue;
+      }
     }
     return leave(step, code);
   }

@@ -155,16 +155,14 @@ Flow FormRun::duplicate_check(int field, KeyId key) {
   // When adding, the record being made is all in the buffer, with values
   // the form shows that nobody typed (the transaction's item proposed): it
   // is kept whole and put back after the read.
-  const std::string adding = remembered_ == 0 ? file_.buffer_bytes() : std::string();
+  const bool adding = remembered_ == 0;
+  const std::string made = adding ? file_.buffer_bytes() : std::string();
   file_.get(key);
-  if (file_.error_code() == file_error::in_use) {
-    if (remembered_ == 0) file_.set_buffer_bytes(adding);
-    return given_up(field);
-  }
-  const bool duplicate = file_.error_code() == 0 && file_.pointer() != remembered_;
-  if (remembered_ == 0) {
-    file_.set_buffer_bytes(adding);
-  } else {
+  const int read = file_.error_code();
+  const bool duplicate = read == 0 && file_.pointer() != remembered_;
+  if (adding) file_.set_buffer_bytes(made);
+  if (read == file_error::in_use) return given_up(field);
+  if (!adding) {
     // Changing: the stored record read back, so that the fields the form
     // does not show keep their stored values; the screen's go over it.
     if (duplicate) file_.clear();
