@@ -9,6 +9,10 @@
 //   the fields in between out) and runs no routine of the field left.
 // - An alerted key completes the field being edited as Enter would and is
 //   recorded as the last key.
+// - A number or date field is completed only with a text that reads back
+//   (blank reads as 0); any other stays as typed, with a beep and the
+//   window's message line saying why. Ctrl+Esc, which leaves the window at
+//   once, is never held up: it keeps the variable's value instead.
 // - The accept touches the cursor only while an entry field is edited, and
 //   leaves the current area on what was edited last (field, menu item, bar),
 //   which is where the next window opens.
