@@ -250,66 +250,50 @@ TEST_F(TranupdTest, AChangeKeepsAnEntryNumberTheFieldCannotShow) {
   EXPECT_EQ(ctx.QVT.QTY, 2);
 }
 
-TEST_F(TranupdTest, RequiredFieldsBeepAndStay) {
+// The ways the form keeps the cursor on a field: a required field left
+// blank (no message), and a text that is no number or no real day, which is
+// never stored (the message line says why, the text stays as typed). Each
+// beeps, and Ctrl+Enter takes the form no further.
+TEST_F(TranupdTest, RefusedFieldsBeepAndStay) {
   struct Case {
     const char* name;
-    std::vector<int> keys;
-    int row;  // the field the cursor stays on
-  };
-  const Case cases[] = {
-      {"entry number emptied", {key::CtrlHome, key::Enter}, 5},
-      {"date emptied", {key::Enter, key::CtrlHome, key::Enter}, 6},
-      {"reference left blank", {key::Enter, key::Enter, key::Enter}, 7},
-  };
-  int beeps = 0;
-  for (const Case& c : cases) {
-    for (int k : c.keys) t.keys.add(k);
-    t.keys.add({[&, this] {
-                  EXPECT_EQ(t.display.beeps, ++beeps) << c.name;
-                  EXPECT_EQ(cursor_row(), c.row) << c.name;
-                  EXPECT_EQ(message(), "     Record will be Added     ") << c.name;
-                  EXPECT_FALSE(item_table_open()) << c.name;
-                },
-                key::CtrlEsc});
-    run(action::add);
-    EXPECT_EQ(ctx.ACTION, action::add) << c.name;
-  }
-  EXPECT_EQ(ctx.QVTRANS.records(), 0);
-}
-
-// A text that is no number, or no real day, is never stored: the message
-// line says why, the text stays as typed and the cursor on it.
-TEST_F(TranupdTest, ATextThatDoesNotReadBackIsRefusedWithTheReason) {
-  struct Case {
-    const char* name;
-    std::vector<int> to_field;  // keys from the entry number to the field
-    std::vector<int> typed;
-    int row, col;               // the field
-    const char* shown;          // its text afterwards, trailing blanks dropped
+    std::vector<int> keys;  // from the entry number to the refusal, Enter last
+    int row, col;           // the field
+    const char* shown;      // its text afterwards, trailing blanks dropped; nullptr: not looked at
     const char* message;
+    int typing_beeps = 0;   // keys refused on the way
   };
   const std::vector<int> to_quantity = {key::Enter, key::Enter, 'R', key::Enter, key::Enter};
-  std::vector<int> to_amount = to_quantity;
-  to_amount.push_back(key::Enter);
+  auto then = [](std::vector<int> keys, std::initializer_list<int> more) {
+    keys.insert(keys.end(), more);
+    return keys;
+  };
+  const char* added = "     Record will be Added     ";
+  const char* not_a_number = "         NOT A NUMBER         ";
   const Case cases[] = {
-      {"entry number", {}, {'1', '.', '.'}, 5, 16, "1..", "         NOT A NUMBER         "},
-      {"date", {key::Enter}, {'2', '/', '3', '0', '/', '2', '6'}, 6, 16, "2/30/26",
+      {"entry number emptied", {key::CtrlHome, key::Enter}, 5, 16, nullptr, added},
+      {"date emptied", {key::Enter, key::CtrlHome, key::Enter}, 6, 16, nullptr, added},
+      {"reference left blank", {key::Enter, key::Enter, key::Enter}, 7, 16, nullptr, added},
+      {"no entry number", {'1', '.', '.', key::Enter}, 5, 16, "1..", not_a_number},
+      {"no such day", {key::Enter, '2', '/', '3', '0', '/', '2', '6', key::Enter}, 6, 16, "2/30/26",
        "       NOT A VALID DATE       "},
-      {"quantity", to_quantity, {'1', '2', '.', '5', '.', '3'}, 12, 24, "12.5.3", "         NOT A NUMBER         "},
-      {"amount typed into the shown zero", to_amount, {key::Home, '2', '5'}, 13, 23, "2        0.00",
-       "         NOT A NUMBER         "},
+      {"a quantity of two points", then(to_quantity, {'1', '2', '.', '5', '.', '3', key::Enter}), 12, 24,
+       "12.5.3", not_a_number},
+      {"an amount typed into the shown zero", then(to_quantity, {key::Enter, key::Home, '2', '5', key::Enter}),
+       13, 23, "2        0.00", not_a_number, 1},  // the 5: the shown zero fills the field
   };
   for (const Case& c : cases) {
-    for (int k : c.to_field) t.keys.add(k);
-    for (int k : c.typed) t.keys.add(k);
-    t.keys.add({key::Enter, [&, this] {
+    const int beeps = t.display.beeps + c.typing_beeps;
+    for (int k : c.keys) t.keys.add(k);
+    t.keys.add({[&, this] {
+                  EXPECT_EQ(t.display.beeps, beeps + 1) << c.name;
                   EXPECT_EQ(message(), c.message) << c.name;
                   EXPECT_EQ(cursor_row(), c.row) << c.name;
-                  EXPECT_EQ(trimmed(at(c.row, c.col, 13)), c.shown) << c.name;
+                  if (c.shown) EXPECT_EQ(trimmed(at(c.row, c.col, 13)), c.shown) << c.name;
                   EXPECT_FALSE(item_table_open()) << c.name;
                 },
-                // Ctrl+Enter takes the form no further.
                 key::CtrlEnter, [&, this] {
+                  EXPECT_EQ(t.display.beeps, beeps + 2) << c.name;
                   EXPECT_EQ(cursor_row(), c.row) << c.name;
                   EXPECT_FALSE(item_table_open()) << c.name;
                 },
