@@ -165,11 +165,12 @@ e2e_add_group() {
 }
 
 # From the main menu, with groups on file: into the group table, one more
-# group added, and back to the main menu.
+# group added and shown in its row, and back to the main menu.
 e2e_add_another_group() {
   e2e_keys g Enter
   e2e_wait "GROUPS"
   e2e_add_group "$1" "$2"
+  e2e_wait "$(printf '%-20s %s' "$1" "$2")"
   e2e_keys Escape
   e2e_wait_gone "GROUPS"
 }
