@@ -319,6 +319,11 @@ class KeyedFile {
   void erase();
   /// Blank every text field of the buffer and zero every number and date.
   void clear();
+  /// The record buffer's bytes as they stand, and the buffer set back to
+  /// bytes kept so: a form keeps the record it is adding while a read by key
+  /// fills the buffer. The position and pointer() are not touched.
+  std::string buffer_bytes() const;
+  void set_buffer_bytes(std::string_view bytes);
 
   /// Sets the number fields given (members of this file's record buffer,
   /// none of them part of a key) to zero in every record, as one statement:

@@ -5,6 +5,9 @@
 // hands out and takes back.
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -133,6 +136,12 @@ void KeyedFile::erase() {
   impl_->retrying([this] { impl_->erase(); });
 }
 void KeyedFile::clear() { clear_fields(impl_->layout, impl_->buf); }
+std::string KeyedFile::buffer_bytes() const {
+  return std::string(static_cast<const char*>(impl_->buf), impl_->layout.record_size);
+}
+void KeyedFile::set_buffer_bytes(std::string_view bytes) {
+  std::memcpy(impl_->buf, bytes.data(), std::min(bytes.size(), impl_->layout.record_size));
+}
 void KeyedFile::zero_each(std::initializer_list<const double*> fields) { impl_->zero_each(fields); }
 
 int KeyedFile::error_code() const { return impl_->err; }

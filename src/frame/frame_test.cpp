@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "frame/procedures.h"
 #include "base/keys.h"
 #include "base/program_end.h"
 #include "screen/window.h"
+#include "support/screen_checks.h"
 #include "support/test_context.h"
 
 namespace {
@@ -64,6 +67,33 @@ TEST_F(FrameTest, StartUpCreatesTheThreeFilesAndShowsTheTitle) {
     EXPECT_TRUE(std::filesystem::exists(fresh.dir.file(name))) << name;
   // The title sets the date proposed for new transactions.
   EXPECT_EQ(fresh.ctx.LAST_DATE, kTestToday);
+}
+
+// The block letters of the product name: window rows 3 to 5, columns 24 to
+// 55 (the window opens at screen row 2, column 2), yellow on blue, nothing
+// but blue beside them.
+TEST_F(FrameTest, TheTitlesBlockLettersLieInColumns24To55) {
+  t.keys.add({std::function<void()>([&] {
+                Screen& s = screen();
+                const std::string block = to_cp437("█"), half = to_cp437("▀");
+                int first = 0, last = 0;
+                for (int row = 3; row <= 5; ++row) {
+                  for (int col = 2; col <= 77; ++col) {
+                    const Cell& c = s.at(row + 1, col + 1);
+                    if (c.ch == ' ') continue;
+                    EXPECT_TRUE(c.ch == static_cast<unsigned char>(block[0]) ||
+                                c.ch == static_cast<unsigned char>(half[0]))
+                        << "window row " << row << ", column " << col;
+                    EXPECT_EQ(c.attr, on(yellow, blue)) << "window row " << row << ", column " << col;
+                    if (first == 0 || col < first) first = col;
+                    last = std::max(last, col);
+                  }
+                }
+                EXPECT_EQ(first, 24);
+                EXPECT_EQ(last, 55);
+              }),
+              key::Esc});
+  t.run(TITLE);
 }
 
 TEST_F(FrameTest, TitleClosedWithEscOrCtrlEscEndsWithoutTheMenu) {
@@ -227,6 +257,56 @@ TEST_F(FrameTest, SubMenuLetters) {
               std::function<void()>([&] { EXPECT_EQ(screen().at(12, 55).attr, 0x07); }), 'g',
               std::function<void()>([&] { EXPECT_EQ(screen().at(16, 55).attr, 0x07); }), key::Esc, key::Esc});
   t.run(MAIN_MENU);
+}
+
+// The first entry number a run proposes is free: the one after the highest
+// in the journal, and 1 for an empty one; the next add proposes the one
+// after it, as in any run.
+TEST(QuorvsTest, TheFirstEntryProposedFollowsTheJournalsHighest) {
+  struct Case {
+    std::vector<std::int16_t> journal;
+    const char *first, *second;  // as the entry number field shows them
+  };
+  const Case cases[] = {
+      {{}, "   1", "   2"},
+      {{1, 2, 3, 30, 4}, "  31", "  32"},
+      {{-5}, "   1", "   2"},
+  };
+  for (const Case& c : cases) {
+    TempDir files;
+    {
+      TestContext before("", files.path());
+      before.open_files();
+      for (std::int16_t n : c.journal) {
+        before.ctx.QVTRANS.clear();
+        before.ctx.QVT.NTRY = n;
+        before.ctx.QVT.REF = "R";
+        before.ctx.QVTRANS.add();
+        ASSERT_EQ(before.ctx.QVTRANS.error_code(), 0);
+      }
+    }
+    // The program started again on those files: the title, "Transactions",
+    // "Entries"; the add form twice (at once on an empty journal), each left
+    // with Esc; then out to the end.
+    TestContext t("", files.path());
+    Context& ctx = t.ctx;
+    auto entry_shown = [&](const char* expected) {
+      return std::function<void()>([&ctx, expected] {
+        EXPECT_TRUE(screen_shows(ctx.screen, "*** TRANSACTION ***"));
+        EXPECT_TRUE(screen_shows(ctx.screen, std::string("Entry No.  ") + expected)) << expected;
+      });
+    };
+    t.keys.add({key::Enter, key::Enter, key::Enter});
+    if (c.journal.empty()) {
+      t.keys.add({entry_shown(c.first), key::Esc});  // the empty table leaves with its form
+      t.keys.add({key::Enter, entry_shown(c.second), key::Esc});
+    } else {
+      t.keys.add({key::Ins, entry_shown(c.first), key::Esc, key::Ins, entry_shown(c.second), key::Esc, key::Esc});
+    }
+    t.keys.add({key::Esc, key::Esc});
+    t.run(QUORVS);
+    EXPECT_EQ(ctx.QVTRANS.records(), static_cast<std::int64_t>(c.journal.size()));
+  }
 }
 
 TEST(QuorvsTest, AForeignDataFileEndsTheProgramAndIsLeftAsItWas) {

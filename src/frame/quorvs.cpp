@@ -15,6 +15,17 @@ void open_or_create(KeyedFile& file) {
   }
 }
 
+// The first entry number a run proposes is the one after the journal's
+// highest (an empty journal: 1), so that it is free: one read, of the entry
+// key's last record. The buffer is left clear, as at any start.
+void start_after_last_entry(Context& ctx) {
+  ctx.QVTRANS.set(QVT::QVTRN);
+  ctx.QVTRANS.previous();
+  if (ctx.QVTRANS.error_code() == file_error::none && ctx.QVT.NTRY > 0) ctx.LAST_ENTRY = ctx.QVT.NTRY;
+  ctx.QVTRANS.set(QVT::QVTRN);
+  ctx.QVTRANS.clear();
+}
+
 }  // namespace
 
 void QUORVS(Context& ctx) {
@@ -31,5 +42,6 @@ void QUORVS(Context& ctx) {
   open_or_create(ctx.QVMASTER);
   open_or_create(ctx.QVTRANS);
   open_or_create(ctx.QVGROUP);
+  start_after_last_entry(ctx);
   MAIN_MENU(ctx);
 }

@@ -8,21 +8,22 @@ namespace {
 constexpr Attr kBorder = on(black, blue);
 constexpr Attr kText = on(yellow, blue);
 
-// The product name in block letters, three rows high, centred over the
-// title line below it.
+// The product name in block letters, three rows high, in window columns 24
+// to 55 over the title line below it: 32 columns, so the S and the T share
+// the top stroke.
 constexpr const char* kName[3] = {
-    "█▀█ █ █ █▀█ █▀█ █ █ █▀ █▀ ▀█▀ █▀█",
-    "█ █ █ █ █ █ ██▀ █ █ █▀ ▀█  █  █▀█",
-    "▀▀█ ▀▀▀ ▀▀▀ ▀ ▀  ▀  ▀▀ ▀▀  ▀  ▀ ▀",
+    "█▀█ █ █ █▀█ █▀█ █ █ █▀ █▀▀█▀ █▀█",
+    "█ █ █ █ █ █ ██▀ █ █ █▀ ▀█ █  █▀█",
+    "▀▀█ ▀▀▀ ▀▀▀ ▀ ▀  ▀  ▀▀ ▀▀ ▀  ▀ ▀",
 };
 
 WindowSpec title_window(Context& ctx) {
   WindowSpec w{.rows = 23, .cols = 78, .attr = kText};
   w.texts = double_box(23, 78, kBorder);
   w.texts.insert(w.texts.end(), {
-      {3, 23, kName[0], kText},
-      {4, 23, kName[1], kText},
-      {5, 23, kName[2], kText},
+      {3, 24, kName[0], kText},
+      {4, 24, kName[1], kText},
+      {5, 24, kName[2], kText},
       {6, 27, "TRUMBELLASION COST PROGRAM", kText},
       {8, 39, "Version 1.0", kText},
       {21, 27, "Press ENTER to continue...", kText},

@@ -47,15 +47,16 @@ Int to_whole(double value) {
   return static_cast<Int>(std::clamp(std::round(value), lo, hi));
 }
 
-double typed_number(const Format& format, std::string_view text) {
+// The value of a typed text in a number or date format; false when it is
+// none (blank reads as 0).
+bool typed_number(const Format& format, std::string_view text, double* value) {
   if (format.kind == FormatKind::date8) {
     Date day = 0;
-    if (!parse_date(text, &day)) day = 0;
-    return day;
+    const bool read = parse_date(text, &day);
+    *value = day;
+    return read;
   }
-  double value = 0;
-  if (!parse_number(text, &value) || !std::isfinite(value)) value = 0;
-  return value;
+  return parse_number(text, value) && std::isfinite(*value);
 }
 
 }  // namespace
@@ -98,8 +99,12 @@ std::string format_field(const FieldRef& ref, Format format) {
   return out;
 }
 
-void store_field(const FieldRef& ref, Format format, std::string_view text) {
-  if (!ref.writable()) return;
+bool store_field(const FieldRef& ref, Format format, std::string_view text) {
+  const bool figure = !std::holds_alternative<FieldRef::TextSpan>(ref.value()) &&
+                      !std::holds_alternative<std::monostate>(ref.value());
+  double value = 0;
+  if (figure && !typed_number(format, text, &value)) return false;
+  if (!ref.writable()) return true;
   // A writable reference was made from a variable that is not const, so
   // writing through it is writing that variable.
   std::visit(
@@ -116,11 +121,12 @@ void store_field(const FieldRef& ref, Format format, std::string_view text) {
           using Var = std::remove_const_t<std::remove_pointer_t<T>>;
           Var* var = const_cast<Var*>(v);
           if constexpr (std::is_same_v<Var, double>) {
-            *var = typed_number(format, text);
+            *var = value;
           } else {
-            *var = to_whole<Var>(typed_number(format, text));
+            *var = to_whole<Var>(value);
           }
         }
       },
       ref.value());
+  return true;
 }

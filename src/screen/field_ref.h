@@ -88,6 +88,8 @@ inline void write_field(const FieldRef& ref, Format format, char* out) {
 }
 
 /// The text read back into the variable: texts as they are, numbers and
-/// dates through their parsers; a text that is no number or no date stores
-/// 0. Nothing is stored through a reference that is not writable.
-void store_field(const FieldRef& ref, Format format, std::string_view text);
+/// dates through their parsers (a blank text is 0). False, with the variable
+/// untouched, for a text that is no number, or for a date no real day
+/// (parse_number, parse_date). Nothing is stored through a reference that
+/// is not writable.
+bool store_field(const FieldRef& ref, Format format, std::string_view text);

@@ -1,6 +1,7 @@
 #include "screen/line_editor.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/keys.h"
 #include "base/text.h"
@@ -14,16 +15,26 @@ constexpr int kTabStop = 8;
 }  // namespace
 
 LineEditor::LineEditor(std::string_view text, int width, Options options)
-    : options_(options), width_(std::max(width, 0)), insert_(options.insert) {
+    : options_(options), width_(std::max(width, 0)), insert_(options.insert), anew_(options.numeric) {
   start_ = std::string(text.substr(0, static_cast<std::size_t>(width_)));
   start_.resize(static_cast<std::size_t>(width_), ' ');
   if (options_.upper) start_ = to_upper(start_);
   text_ = start_;
 }
 
+bool LineEditor::takes(char c) const {
+  if (!options_.numeric) return true;
+  return numeric_char(c) || (options_.date && c == '/');
+}
+
 LineEditor::Outcome LineEditor::type(char c) {
   if (options_.upper) c = to_upper(c);
-  if (options_.numeric && !numeric_char(c)) return Outcome::refused;
+  if (!takes(c) || width_ == 0) return Outcome::refused;
+  if (anew_) {
+    text_.assign(static_cast<std::size_t>(width_), ' ');
+    pos_ = 0;
+    anew_ = false;
+  }
   if (pos_ >= width_) return Outcome::refused;
   if (insert_) {
     // Inserting pushes the last character out, so it must be a blank.
@@ -51,10 +62,30 @@ LineEditor::Outcome LineEditor::key(int code) {
       if (!changed()) return Outcome::back;
       text_ = start_;
       pos_ = 0;
+      anew_ = options_.numeric;
       return Outcome::editing;
     case key::Up:
       text_ = start_;
       return Outcome::back;
+    case key::KpPlus:
+    case key::ShiftKpPlus:
+      return type('+');
+    case key::KpMinus:
+    case key::ShiftKpMinus:
+      return type('-');
+    default:
+      if (key::printable(code)) return type(static_cast<char>(code));
+      break;
+  }
+  const std::optional<Outcome> out = edit(code);
+  if (!out) return Outcome::editing;  // no key of the field's
+  // A movement or editing key first: the shown text is edited from here on.
+  anew_ = false;
+  return *out;
+}
+
+std::optional<LineEditor::Outcome> LineEditor::edit(int code) {
+  switch (code) {
     case key::Backspace:
       if (pos_ == 0) return Outcome::refused;
       erase(--pos_);
@@ -95,14 +126,7 @@ LineEditor::Outcome LineEditor::key(int code) {
       text_.replace(static_cast<std::size_t>(pos_), std::string::npos,
                     static_cast<std::size_t>(width_ - pos_), ' ');
       return Outcome::editing;
-    case key::KpPlus:
-    case key::ShiftKpPlus:
-      return type('+');
-    case key::KpMinus:
-    case key::ShiftKpMinus:
-      return type('-');
     default:
-      if (key::printable(code)) return type(static_cast<char>(code));
-      return Outcome::editing;
+      return std::nullopt;
   }
 }

@@ -26,7 +26,8 @@ struct EditCase {
 // Each case edits a field of 10 positions.
 TEST(LineEditor, EditingKeys) {
   using namespace key;
-  const LineEditor::Options insert{.insert = true}, upper{.upper = true}, numeric{.numeric = true};
+  const LineEditor::Options insert{.insert = true}, upper{.upper = true}, numeric{.numeric = true},
+      figure{.numeric = true, .insert = true}, date{.numeric = true, .date = true};
   const EditCase cases[] = {
       {"overwrite", "abc", {'X', 'Y'}, "XYc", 2},
       {"insert", "abc", {'X', 'Y'}, "XYabc", 2, 0, insert},
@@ -63,6 +64,20 @@ TEST(LineEditor, EditingKeys) {
        numeric},
       {"numeric fields refuse other characters", "", {'4', 'a', ' ', '+', KpPlus, '2'}, "42", 2, 4, numeric},
       {"keypad minus in a numeric field", "", {KpMinus, '3'}, "-3", 2, 0, numeric},
+      {"a number field takes no slash", "", {'1', '/'}, "1", 1, 1, numeric, Outcome::refused},
+      {"a date field takes slashes", "", {'1', '/', '2', '/', '2', '7'}, "1/2/27", 6, 0, date},
+      // A number or a date: a character typed first starts a new text.
+      {"a character first replaces the shown figure", "      0.00", {'2', '5'}, "25", 2, 0, figure},
+      {"a character first replaces the shown date", " 1/02/27", {'1', '2', '/'}, "12/", 3, 0, date},
+      {"keypad minus first starts a new text too", "      7.00", {KpMinus, '3'}, "-3", 2, 0, figure},
+      {"a movement first edits the shown figure", "    0.00", {End, '5'}, "    0.005", 9, 0, figure},
+      {"an editing key first edits the shown figure", "      0.00", {Del, '5'}, "5     0.00", 1, 0, figure},
+      {"Ctrl+Home first, as every field", "      0.00", {CtrlHome, '4'}, "4", 1, 0, figure},
+      {"a refused character leaves the rule as it was", "      7.00", {'x', '4'}, "4", 1, 1, figure},
+      {"an ignored key leaves the rule as it was", "      7.00", {F(3), '4'}, "4", 1, 0, figure},
+      {"Esc putting the text back starts the rule again", "      7.00", {'9', Esc, '4'}, "4", 1, 0, figure},
+      {"only the first character starts anew", "      7.00", {'1', Home, '2'}, "21", 1, 0, figure},
+      {"a text field overwrites its first character", "abc", {'X'}, "Xbc", 1},
       {"Enter completes", "abc", {'X', Enter}, "Xbc", 1, 0, {}, Outcome::completed},
       {"Down completes", "abc", {Down}, "abc", 0, 0, {}, Outcome::completed},
       {"Esc on a changed text restores it and stays", "abc", {End, 'X', Esc}, "abc", 0},

@@ -19,6 +19,7 @@
 ///   column = X + W if 81 - X - W >= K; else centred (80 - K) / 2 + 1 if X < K;
 ///            else X - K + 1
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +86,8 @@ inline bool edits(const FieldSpec& field) {
   return field.kind == FieldKind::entry && field.format.kind != FormatKind::none && field.format.width > 0;
 }
 
+class Window;
+
 struct WindowSpec {
   int rows, cols;
   Attr attr;
@@ -92,6 +95,10 @@ struct WindowSpec {
   std::vector<TextItem> texts = {};
   std::vector<DisplayField> displays = {};
   std::vector<FieldSpec> fields = {};
+  /// Shows a message on the window's message line, for a number or date
+  /// field that refuses its text ("NOT A NUMBER"); none for a window without
+  /// one, where the beep alone says so.
+  std::function<void(Window&, std::string_view)> message_line = nullptr;
 };
 
 /// UTF-8 text to code page 437 bytes (a character with no code becomes "?").
@@ -123,7 +130,8 @@ class Window {
   void display_value(int display_index);
   /// Every entry field's text on the screen is stored in its variable (a
   /// text that still reads as the variable's own display leaves the variable
-  /// untouched, so no stored value is rounded by a pass over the screen).
+  /// untouched, so no stored value is rounded by a pass over the screen; so
+  /// does a text that is no number or no date, which is never stored).
   void take_all();
   /// Make field n the next to edit.
   void select(int field);

@@ -9,6 +9,10 @@
 //   the fields in between out) and runs no routine of the field left.
 // - An alerted key completes the field being edited as Enter would and is
 //   recorded as the last key.
+// - A number or date field is completed only with a text that reads back
+//   (blank reads as 0); any other stays as typed, with a beep and the
+//   window's message line saying why. Ctrl+Esc, which leaves the window at
+//   once, is never held up: it keeps the variable's value instead.
 // - The accept touches the cursor only while an entry field is edited, and
 //   leaves the current area on what was edited last (field, menu item, bar),
 //   which is where the next window opens.
@@ -22,6 +26,9 @@
 #include "screen/window.h"
 
 namespace {
+
+constexpr std::string_view kNotANumber = "NOT A NUMBER";
+constexpr std::string_view kNotADate = "NOT A VALID DATE";
 
 enum class Step { completed, back };
 
@@ -116,7 +123,10 @@ Outcome WindowAccess::entry(const FieldSpec& f) {
     editing[k] = f.edit_attr ? *f.edit_attr : reverse(normal[k]);
   }
   LineEditor editor(format_field(f.var, f.format), width,
-                    {.upper = f.upper, .numeric = f.format.numeric(), .insert = f.insert});
+                    {.upper = f.upper,
+                     .numeric = f.format.numeric(),
+                     .date = f.format.kind == FormatKind::date8,
+                     .insert = f.insert});
   const CursorState cursor_before = screen.cursor();
   screen.set_current_area({row, col, 1, width});
 
@@ -129,9 +139,6 @@ Outcome WindowAccess::entry(const FieldSpec& f) {
   // Leaving the field: the variable's value in the normal colour, the cursor
   // as it was before the field.
   auto leave = [&](Step step, int key) {
-    if (step == Step::completed && editor.changed()) {
-      store_field(f.var, f.format, f.left_justify ? left_justified(editor.text()) : editor.text());
-    }
     std::string shown = format_field(f.var, f.format);
     shown.resize(static_cast<std::size_t>(width), ' ');
     draw(shown, normal);
@@ -143,18 +150,27 @@ Outcome WindowAccess::entry(const FieldSpec& f) {
     draw(editor.text(), editing);
     screen.show_cursor(row, col + editor.cursor());
     const int code = screen.read_key();
-    if (screen.alerted(code)) return leave(Step::completed, code);
-    switch (editor.key(code)) {
-      case LineEditor::Outcome::editing:
-        break;
-      case LineEditor::Outcome::refused:
-        screen.beep();
-        break;
-      case LineEditor::Outcome::completed:
-        return leave(Step::completed, code);
-      case LineEditor::Outcome::back:
-        return leave(Step::back, code);
+    Step step = Step::completed;
+    if (!screen.alerted(code)) {
+      const LineEditor::Outcome out = editor.key(code);
+      if (out == LineEditor::Outcome::refused) screen.beep();
+      if (out == LineEditor::Outcome::editing || out == LineEditor::Outcome::refused) continue;
+      step = out == LineEditor::Outcome::back ? Step::back : Step::completed;
     }
+    // Completed: the text goes into the variable. A text that does not read
+    // back as the field's value (no number, no real day) is never stored:
+    // the field stays as typed, saying why, unless the key leaves the window
+    // at once (Ctrl+Esc), which then keeps the variable's value.
+    if (step == Step::completed && editor.changed()) {
+      const std::string typed = f.left_justify ? left_justified(editor.text()) : editor.text();
+      if (!store_field(f.var, f.format, typed) && code != key::CtrlEsc) {
+        screen.beep();
+        const bool date = f.format.kind == FormatKind::date8;
+        if (w.spec_.message_line) w.spec_.message_line(w, date ? kNotADate : kNotANumber);
+        continue;
+      }
+    }
+    return leave(step, code);
   }
 }
 

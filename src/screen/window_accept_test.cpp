@@ -2,11 +2,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/headless.h"
+#include "base/date.h"
 #include "base/keys.h"
+#include "base/text.h"
 #include "screen/window.h"
 
 namespace {
@@ -188,68 +191,154 @@ TEST(EntryField, EditingKeys) {
   }
 }
 
-struct NumberCase {
+// A number or date field as the forms have them: its text read back when it
+// is completed, or refused (the text stays as typed, the cursor on it, the
+// message line saying why); a printable character typed first starts a new
+// text, any other key first edits the shown one.
+struct ReadBackCase {
   const char* name;
-  double initial;
+  Format format;
+  double initial;  // the variable before: a figure, an entry number or a day number
   std::vector<int> keys;
-  double stored;
-  int beeps = 0;
+  std::optional<double> stored;  // none: refused, the variable keeps `initial`
+  const char* shown = "";        // refused: the text left in the field, trailing blanks dropped
+  int beeps = 0;                 // before the refusal's own
+  int last_key = key::Enter;
+  int cursor = -1;               // refused: where the cursor stays; -1 after the text
 };
 
-TEST(EntryField, NumericFieldsTakeOnlyNumberCharacters) {
+// The day number of month/day/year.
+double day(int month, int dom, int year) { return day_number(year, month, dom); }
+
+TEST(EntryField, NumbersAndDatesReadBackOrAreRefused) {
   using namespace key;
-  const NumberCase cases[] = {
-      {"unchanged text leaves the stored value unrounded", 2.675, {Enter}, 2.675},
-      {"typed over", 2.675, {CtrlHome, '1', '2', '.', '5', Enter}, 12.5},
-      {"a letter beeps and is not taken", 0, {CtrlHome, '4', 'a', '2', Enter}, 42, 1},
-      {"an exponent", 0, {CtrlHome, '1', 'e', '2', Enter}, 100},
-      {"a minus typed in front", 0, {CtrlHome, '-', '3', Enter}, -3},
-      {"keypad minus", 0, {CtrlHome, KpMinus, '3', Enter}, -3},
-      {"keypad plus is no number character", 0, {CtrlHome, KpPlus, '3', Enter}, 3, 1},
-      {"the sign position taken refuses inserting", -1, {'5', Enter}, -1, 1},
-      {"not a number stores 0", 7, {CtrlHome, '1', '-', '-', Enter}, 0},
-      {"blanked stores 0", 7, {CtrlHome, Enter}, 0},
+  const Format quantity = Format::Dec12(), entry = Format::Num4(), date = Format::Date8();
+  const double jan2 = day(1, 2, 2027);  // shown as " 1/02/27"
+  const ReadBackCase cases[] = {
+      // Figures, in an insert mode field showing "       0.00 ".
+      {"a figure typed over the shown zero", quantity, 0, {'2', '5', Enter}, 25},
+      {"decimals and a sign behind", quantity, 0, {'2', '.', '5', '0', '-', Enter}, -2.5},
+      {"a sign in front", quantity, 0, {'-', '3', Enter}, -3},
+      {"keypad minus", quantity, 0, {KpMinus, '3', Enter}, -3},
+      {"an exponent", quantity, 0, {'1', 'e', '3', Enter}, 1000},
+      {"over a figure that is not zero", quantity, 7.5, {'8', Enter}, 8},
+      {"a letter is refused, and the digit after it still starts anew", quantity, 7.5, {'x', '4', '2', Enter},
+       42, "", 1},
+      {"keypad plus is no number character either", quantity, 7.5, {KpPlus, '3', Enter}, 3, "", 1},
+      {"Esc puts the value back, and the next character starts anew again", quantity, 7.5,
+       {'9', Esc, '4', Enter}, 4},
+      {"unchanged, the stored value is left unrounded", quantity, 2.675, {Enter}, 2.675},
+      {"Ctrl+Home first, then typed", quantity, 2.675, {CtrlHome, '1', '2', '.', '5', Enter}, 12.5},
+      {"End first: typed after the shown value", quantity, 0, {End, '5', Enter}, 0.005},
+      {"Home first: the sign position taken refuses inserting", quantity, -1, {Home, '5', Enter}, -1, "", 1},
+      {"blanked holds 0", quantity, 7, {CtrlHome, Enter}, 0},
+      {"two points", quantity, 0, {'1', '2', '.', '5', '.', '3', Enter}, std::nullopt, "12.5.3"},
+      {"Home first: typed into the shown value", quantity, 0, {Home, '2', '5', Enter}, std::nullopt, "2       0.00",
+       1, Enter, 1},
+      {"a sign alone", quantity, 0, {'-', '-', Enter}, std::nullopt, "--"},
+      {"an exponent without digits", quantity, 0, {'1', 'e', Enter}, std::nullopt, "1e"},
+      {"refused on Down", quantity, 0, {'1', '.', '.', Down}, std::nullopt, "1..", 0, Down},
+      {"refused on Ctrl+Enter", quantity, 0, {'1', '.', '.', CtrlEnter}, std::nullopt, "1..", 0, CtrlEnter},
+      {"Up puts the value back and goes back, storing nothing", quantity, 7, {'1', '.', '.', Up}, 7, "", 0, Up},
+      // Entry numbers, in an insert mode field showing "   8".
+      {"an entry number typed over the shown one", entry, 8, {'9', Enter}, 9},
+      {"Home first: the shown number refuses inserting", entry, 8, {Home, '9', Enter}, 8, "", 1},
+      {"a number past what the field holds is its highest", entry, 8, {'1', 'e', '9', Enter}, 32767},
+      {"no entry number", entry, 8, {'1', '.', '.', Enter}, std::nullopt, "1.."},
+      // Dates, in an overwrite field showing " 1/02/27".
+      {"with slashes", date, jan2, {'1', '2', '/', '2', '8', '/', '2', '6', Enter}, day(12, 28, 2026)},
+      {"with dashes", date, jan2, {'1', '2', '-', '2', '8', '-', '2', '6', Enter}, day(12, 28, 2026)},
+      {"with points", date, jan2, {'1', '2', '.', '2', '8', '.', '2', '6', Enter}, day(12, 28, 2026)},
+      {"m/d/yy", date, jan2, {'3', '/', '5', '/', '2', '7', Enter}, day(3, 5, 2027)},
+      {"mmddyy", date, jan2, {'1', '2', '2', '8', '2', '6', Enter}, day(12, 28, 2026)},
+      {"mmddyyyy", date, jan2, {'0', '1', '0', '5', '1', '9', '9', '0', Enter}, day(1, 5, 1990)},
+      {"49 is 2049", date, jan2, {'1', '/', '1', '/', '4', '9', Enter}, day(1, 1, 2049)},
+      {"50 is 1950", date, jan2, {'1', '/', '1', '/', '5', '0', Enter}, day(1, 1, 1950)},
+      {"Right first: a digit of the shown date overwritten", date, jan2, {Right, '2', Enter}, day(2, 2, 2027)},
+      {"unchanged", date, jan2, {Enter}, jan2},
+      {"blanked holds no date", date, jan2, {CtrlHome, Enter}, 0},
+      {"the empty date as shown", date, 0, {Enter}, 0},
+      {"no such day", date, jan2, {'2', '/', '3', '0', '/', '2', '6', Enter}, std::nullopt, "2/30/26"},
+      {"no such month", date, jan2, {'1', '3', '/', '0', '1', '/', '2', '6', Enter}, std::nullopt, "13/01/26"},
+      {"no year", date, jan2, {'1', '2', '/', '2', '8', Enter}, std::nullopt, "12/28"},
+      {"two separators of two kinds", date, jan2, {'1', '-', '2', '/', '2', '7', Enter}, std::nullopt, "1-2/27"},
+      {"Home first: typed over the shown date, slashes over its slashes", date, jan2,
+       {Home, '1', '2', '/', '2', '8', '/', '2', '6', Enter}, day(12, 28, 2026)},
+      {"digits only, but not six or eight", date, jan2, {'1', '2', '2', '8', '2', Enter}, std::nullopt, "12282"},
   };
-  for (const NumberCase& c : cases) {
+  for (const ReadBackCase& c : cases) {
     Rig rig;
-    double var = c.initial;
+    double figure = c.initial;
+    std::int16_t number = static_cast<std::int16_t>(c.initial);
+    Date when = static_cast<Date>(c.initial);
+    FieldSpec field{.kind = FieldKind::entry, .row = 2, .col = 3, .format = c.format, .insert = true};
+    if (c.format.kind == FormatKind::num4) {
+      field.var = bind(number);
+    } else if (c.format.kind == FormatKind::date8) {
+      field.var = bind(when);
+      field.insert = false;
+    } else {
+      field.var = bind(figure);
+    }
+    auto value = [&]() -> double {
+      if (c.format.kind == FormatKind::num4) return number;
+      if (c.format.kind == FormatKind::date8) return when;
+      return figure;
+    };
+    std::string said;
     WindowSpec spec{10, 40, 0x07};
-    spec.fields = {pass_through(), FieldSpec{.kind = FieldKind::entry, .row = 2, .col = 3, .var = bind(var),
-                                             .format = Format::Dec12(), .insert = true}};
+    spec.fields = {pass_through(), field};
+    spec.message_line = [&](Window&, std::string_view text) { said = text; };
     Window w(rig.screen, spec);
     w.accept();
+    rig.screen.alert(key::CtrlEsc);
+    rig.screen.alert(key::CtrlEnter);
     rig.press(c.keys);
-    EXPECT_EQ(w.accept(), 2) << c.name;
-    EXPECT_EQ(var, c.stored) << c.name;
+    const int width = c.format.width;
+    if (c.stored) {
+      EXPECT_EQ(w.accept(), c.last_key == Up ? 1 : 2) << c.name;
+      EXPECT_EQ(value(), *c.stored) << c.name;
+      EXPECT_EQ(said, "") << c.name;
+    } else {
+      // The field stays on its text, which is not stored; Ctrl+Esc then
+      // leaves, keeping the variable as it was.
+      rig.check([&] {
+        EXPECT_EQ(trim_right(w.text(2, 3, width)), c.shown) << c.name;
+        EXPECT_EQ(said, c.format.kind == FormatKind::date8 ? "NOT A VALID DATE" : "NOT A NUMBER") << c.name;
+        const int at = c.cursor >= 0 ? c.cursor : static_cast<int>(std::string_view(c.shown).size());
+        EXPECT_EQ(rig.screen.cursor(), (CursorState{true, w.top() + 1, w.left() + 2 + at})) << c.name;
+        EXPECT_EQ(rig.display.beeps, c.beeps + 1) << c.name;
+        EXPECT_EQ(value(), c.initial) << c.name;
+      });
+      rig.press({CtrlEsc});
+      EXPECT_EQ(w.accept(), 2) << c.name;
+      EXPECT_EQ(value(), c.initial) << c.name;
+      EXPECT_EQ(rig.screen.last_key(), CtrlEsc) << c.name;
+      continue;
+    }
+    EXPECT_EQ(rig.screen.last_key(), c.last_key) << c.name;
     EXPECT_EQ(rig.display.beeps, c.beeps) << c.name;
+    EXPECT_TRUE(rig.keys.empty()) << c.name;
   }
 }
 
-TEST(EntryField, WholeNumbersAndDatesAreReadBackSafely) {
+TEST(EntryField, ARefusedTextIsMendedInPlace) {
   Rig rig;
-  std::int16_t entry = 5, big = 0;
-  Date day = 0;
+  double amount = 0;
+  int messages = 0;
   WindowSpec spec{10, 40, 0x07};
-  spec.fields = {
-      pass_through(),
-      FieldSpec{.kind = FieldKind::entry, .row = 2, .col = 3, .var = bind(entry), .format = Format::Num4()},
-      FieldSpec{.kind = FieldKind::entry, .row = 3, .col = 3, .var = bind(day), .format = Format::Date8()},
-      FieldSpec{.kind = FieldKind::entry, .row = 4, .col = 3, .var = bind(big), .format = Format::Num4()},
-  };
+  spec.fields = {pass_through(), FieldSpec{.kind = FieldKind::entry, .row = 2, .col = 3, .var = bind(amount),
+                                           .format = Format::Dec13(), .insert = true}};
+  spec.message_line = [&](Window&, std::string_view) { ++messages; };
   Window w(rig.screen, spec);
   w.accept();
-  rig.press({key::CtrlHome, '1', '2', '3', key::Enter});
-  rig.press({key::CtrlHome, '/', '0', '1', '0', '5', '9', '0', key::Enter});
-  rig.press({key::CtrlHome, '1', 'e', '9', key::Enter});  // far past what the number holds
+  // "25.5.0" refused; Backspace twice takes the ".0" off, and it is taken.
+  rig.press({'2', '5', '.', '5', '.', '0', key::Enter, key::Backspace, key::Backspace, key::Enter});
   EXPECT_EQ(w.accept(), 2);
-  EXPECT_EQ(w.accept(), 3);
-  EXPECT_EQ(w.accept(), 4);
-  EXPECT_EQ(entry, 123);
-  EXPECT_EQ(format_date8(day), " 1/05/90");
-  EXPECT_EQ(big, 32767);
-  EXPECT_EQ(rig.display.beeps, 1);  // the "/"
-  EXPECT_EQ(w.text(2, 3, 4), " 123");
-  EXPECT_EQ(w.text(4, 3, 4), "****");
+  EXPECT_EQ(amount, 25.5);
+  EXPECT_EQ(messages, 1);
+  EXPECT_EQ(rig.display.beeps, 1);
+  EXPECT_EQ(w.text(2, 3, 13), "       25.50 ");
 }
 
 TEST(EntryField, EditedInTheEditColourWithTheCursorThenShownNormallyAgain) {

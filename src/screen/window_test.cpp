@@ -143,7 +143,7 @@ TEST(Window, TakeAllStoresOnlyTextsThatDifferFromTheVariables) {
       {"       12.5 ", 12.5},
       {"        2.68 ", 2.675},  // reads as its own display
       {"        2.68-", -2.68},
-      {"      abc   ", 0},
+      {"      abc   ", 2.675},  // no number: never stored
       {"            ", 0},
   };
   for (const Case& c : cases) {

@@ -123,7 +123,8 @@ void TableRun::locator_sentinel(int key) {
 }
 
 /// The locator part of the list routine. False when the rest of the routine
-/// is put off because more typing is already waiting.
+/// (the locate) is put off because the key was typing and more typing is
+/// already waiting.
 bool TableRun::update_locator(int key) {
   const int width = spec_.locator_width;
   std::string text = window_.text(spec_.locator_row, spec_.locator_col, width);
@@ -147,6 +148,9 @@ bool TableRun::update_locator(int key) {
 
   spec_.locator_target(ctx_, trim_right(text));
 
+  // Typing with more typing behind it waits for the last key to locate; any
+  // other key does what it does at once, whatever follows it.
+  if (!locator_key(key)) return true;
   if (locator_key(ctx_.screen.peek_key())) return false;
   if (locator_length_ > 0) page_.locate();
   return true;

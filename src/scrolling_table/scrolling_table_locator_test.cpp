@@ -122,6 +122,18 @@ TEST_F(ItemLocatorTest, TypingAheadLocatesOnceForTheWholeRun) {
   EXPECT_EQ(found, (std::vector<std::string>{"", "B", "B1", ""}));
 }
 
+TEST_F(ItemLocatorTest, TypingAheadPutsOffOnlyTheLocate) {
+  // Typing that follows another key at once waits for nothing but the
+  // locate: the key before it still does what it does (here Enter opens
+  // the form on the highlighted item).
+  std::vector<std::string> changed;
+  TableSpec spec = cost_item_table(ctx);
+  spec.form = [&changed](Context& c) { changed.push_back(trimmed(c.QVM.NUM.str())); };
+  t.keys.add({key::Down, key::Enter, 'B', '1', '5', expect("B15", "B03", 13, "B15"), key::Esc});
+  t.run([&](Context& c) { run_table(c, spec); });
+  EXPECT_EQ(changed, (std::vector<std::string>{"A02"}));
+}
+
 TEST_F(ItemLocatorTest, EqualNumbersLocateTheSmallerDescriptionFirst) {
   for (const char* desc : {"ZETA", "ALPHA"}) {
     ctx.QVMASTER.clear();

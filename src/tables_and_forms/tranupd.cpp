@@ -22,21 +22,27 @@ enum Display { message, item_number, unit, description };
 // written or not. At the top of the entry key's range the proposal stays on
 // 32,767 instead of turning negative; when that number is taken, the
 // duplicate check asks for a free one.
+//
+// The item proposed is the last transaction's number. Its description and
+// unit are those of the item in the item buffer when that item has the
+// number (the item picked last, as a rule), and blank otherwise, so that
+// the form never shows another item's.
 void propose(Context& ctx) {
   if (ctx.LAST_ENTRY < std::numeric_limits<std::int16_t>::max()) ++ctx.LAST_ENTRY;
   ctx.QVT.NTRY = ctx.LAST_ENTRY;
   ctx.QVT.REF = ctx.LAST_REF;
   ctx.QVT.DAT = ctx.LAST_DATE;
   ctx.QVT.ITMNO = ctx.LAST_ITEM;
+  const bool item_read = !ctx.LAST_ITEM.blank() && ctx.QVM.NUM == ctx.LAST_ITEM;
+  ctx.QVT.ITMDSC = item_read ? ctx.QVM.DESC : Text<25>();
+  ctx.QVT.UNIT = item_read ? ctx.QVM.UNIT : Text<4>();
 }
 
-// The item's displays, and the transaction's copy of its description and
-// unit, follow the cost item record in the item buffer: after a look-up,
-// the item picked.
-void refresh(Context& ctx, Window& window) {
+// The item's displays show the transaction's own item: when changing, the
+// one stored with it, until the look-up has put the one picked in its
+// place.
+void refresh(Context&, Window& window) {
   window.display_value(item_number);
-  ctx.QVT.UNIT = ctx.QVM.UNIT;
-  ctx.QVT.ITMDSC = ctx.QVM.DESC;
   window.display_value(unit);
   window.display_value(description);
 }
@@ -90,19 +96,23 @@ FormSpec transaction_form(Context& ctx) {
   reference.upper = true;
   reference.left_justify = true;
 
-  // The item table opens on the transaction's item. The description in the
-  // item buffer is that of the item shown last, often another one: when the
-  // exact read finds nothing, the table starts at the first item of the
-  // transaction's number, not at whichever item sorts after that
-  // description, where Enter would charge the transaction to it.
+  // The item table opens on the transaction's own item, found by its number
+  // and description together (several items may share a number), so that
+  // Enter keeps it; a transaction being added with no description yet
+  // starts on the first item of its number. The item the table hands back
+  // becomes the transaction's: number, description and unit.
   const Lookup item{
       .read = [](Context& c) {
         c.QVM.NUM = c.QVT.ITMNO;
+        c.QVM.DESC = c.QVT.ITMDSC;
         c.QVMASTER.get(QVM::QVMAST);
-        if (c.QVMASTER.error_code() != 0) c.QVM.DESC = "";
       },
       .table = MASTABL,
-      .take = [](Context& c) { c.QVT.ITMNO = c.QVM.NUM; },
+      .take = [](Context& c) {
+        c.QVT.ITMNO = c.QVM.NUM;
+        c.QVT.ITMDSC = c.QVM.DESC;
+        c.QVT.UNIT = c.QVM.UNIT;
+      },
   };
 
   // 1 first sentinel, 2 entry number, 3 date, 4 reference, 5 item look-up,

@@ -214,12 +214,11 @@ TEST_F(TranupdTest, AtTheTopOfTheEntryKeyTheProposalStays) {
   EXPECT_TRUE(stored(32767));
   EXPECT_EQ(ctx.LAST_ENTRY, 32767);
 
-  // No number after it: the proposal stays on 32,767, which is taken. The
-  // refused number's asterisks read back as no number, so the field asks
-  // for one.
+  // No number after it: the proposal stays on 32,767, which is taken, and
+  // stays in the field after the refusal, to be typed over.
   t.keys.add({[this] { EXPECT_EQ(entry(), "****"); }, key::Enter, [this] {
                 EXPECT_EQ(message(), "     DUPLICATE NOT ALLOWED    ");
-                EXPECT_EQ(entry(), "   0");
+                EXPECT_EQ(entry(), "****");
                 EXPECT_EQ(cursor_row(), 5);
               },
               key::Esc});
@@ -251,24 +250,51 @@ TEST_F(TranupdTest, AChangeKeepsAnEntryNumberTheFieldCannotShow) {
   EXPECT_EQ(ctx.QVT.QTY, 2);
 }
 
-TEST_F(TranupdTest, RequiredFieldsBeepAndStay) {
+// The ways the form keeps the cursor on a field: a required field left
+// blank (no message), and a text that is no number or no real day, which is
+// never stored (the message line says why, the text stays as typed). Each
+// beeps, and Ctrl+Enter takes the form no further.
+TEST_F(TranupdTest, RefusedFieldsBeepAndStay) {
   struct Case {
     const char* name;
-    std::vector<int> keys;
-    int row;  // the field the cursor stays on
+    std::vector<int> keys;  // from the entry number to the refusal, Enter last
+    int row, col;           // the field
+    const char* shown;      // its text afterwards, trailing blanks dropped; nullptr: not looked at
+    const char* message;
+    int typing_beeps = 0;   // keys refused on the way
   };
+  const std::vector<int> to_quantity = {key::Enter, key::Enter, 'R', key::Enter, key::Enter};
+  auto then = [](std::vector<int> keys, std::initializer_list<int> more) {
+    keys.insert(keys.end(), more);
+    return keys;
+  };
+  const char* added = "     Record will be Added     ";
+  const char* not_a_number = "         NOT A NUMBER         ";
   const Case cases[] = {
-      {"entry number emptied", {key::CtrlHome, key::Enter}, 5},
-      {"date emptied", {key::Enter, key::CtrlHome, key::Enter}, 6},
-      {"reference left blank", {key::Enter, key::Enter, key::Enter}, 7},
+      {"entry number emptied", {key::CtrlHome, key::Enter}, 5, 16, nullptr, added},
+      {"date emptied", {key::Enter, key::CtrlHome, key::Enter}, 6, 16, nullptr, added},
+      {"reference left blank", {key::Enter, key::Enter, key::Enter}, 7, 16, nullptr, added},
+      {"no entry number", {'1', '.', '.', key::Enter}, 5, 16, "1..", not_a_number},
+      {"no such day", {key::Enter, '2', '/', '3', '0', '/', '2', '6', key::Enter}, 6, 16, "2/30/26",
+       "       NOT A VALID DATE       "},
+      {"a quantity of two points", then(to_quantity, {'1', '2', '.', '5', '.', '3', key::Enter}), 12, 24,
+       "12.5.3", not_a_number},
+      {"an amount typed into the shown zero", then(to_quantity, {key::Enter, key::Home, '2', '5', key::Enter}),
+       13, 23, "2        0.00", not_a_number, 1},  // the 5: the shown zero fills the field
   };
-  int beeps = 0;
   for (const Case& c : cases) {
+    const int beeps = t.display.beeps + c.typing_beeps;
     for (int k : c.keys) t.keys.add(k);
     t.keys.add({[&, this] {
-                  EXPECT_EQ(t.display.beeps, ++beeps) << c.name;
+                  EXPECT_EQ(t.display.beeps, beeps + 1) << c.name;
+                  EXPECT_EQ(message(), c.message) << c.name;
                   EXPECT_EQ(cursor_row(), c.row) << c.name;
-                  EXPECT_EQ(message(), "     Record will be Added     ") << c.name;
+                  if (c.shown) EXPECT_EQ(trimmed(at(c.row, c.col, 13)), c.shown) << c.name;
+                  EXPECT_FALSE(item_table_open()) << c.name;
+                },
+                key::CtrlEnter, [&, this] {
+                  EXPECT_EQ(t.display.beeps, beeps + 2) << c.name;
+                  EXPECT_EQ(cursor_row(), c.row) << c.name;
                   EXPECT_FALSE(item_table_open()) << c.name;
                 },
                 key::CtrlEsc});
@@ -276,6 +302,27 @@ TEST_F(TranupdTest, RequiredFieldsBeepAndStay) {
     EXPECT_EQ(ctx.ACTION, action::add) << c.name;
   }
   EXPECT_EQ(ctx.QVTRANS.records(), 0);
+}
+
+// The figures and the date typed as a clerk types them, straight over what
+// the form shows, each key on the heels of the one before.
+TEST_F(TranupdTest, FiguresAndDatesAreTypedOverTheShownOnes) {
+  t.keys.add(key::Enter);
+  t.keys.type("12/28/26");
+  t.keys.add(key::Enter);
+  t.keys.type("inv 1");
+  t.keys.add({key::Enter, key::Enter});  // the item table: A1
+  t.keys.type("25");
+  t.keys.add(key::Enter);
+  t.keys.type("12.5");
+  t.keys.add(key::Enter);
+  run(action::add);
+  EXPECT_EQ(ctx.ACTION, action::none);
+  ASSERT_TRUE(stored(1));
+  EXPECT_EQ(ctx.QVT.DAT, day_number(2026, 12, 28));
+  EXPECT_EQ(ctx.QVT.QTY, 25);
+  EXPECT_EQ(ctx.QVT.AMT, 12.5);
+  EXPECT_EQ(t.display.beeps, 0);
 }
 
 TEST_F(TranupdTest, AnEntryNumberInUseIsRefused) {
@@ -372,6 +419,155 @@ TEST_F(TranupdTest, TheItemTableOpensOnTheTransactionsItem) {
     EXPECT_EQ(ctx.QVT.ITMNO, "A1") << c.request << " " << c.num;
     EXPECT_EQ(ctx.QVT.ITMDSC, "BOLTS") << c.request << " " << c.num;
   }
+}
+
+// Items may share a number: the transaction's item is its number and
+// description together.
+class SharedNumberTest : public TranupdTest {
+ protected:
+  void SetUp() override {
+    TranupdTest::SetUp();
+    for (auto [desc, unit] : {std::pair{"Assembly labour", "HR"}, std::pair{"Welding labour", "WHR"}}) {
+      ctx.QVMASTER.clear();
+      ctx.QVM.NUM = "L100";
+      ctx.QVM.DESC = desc;
+      ctx.QVM.GRP = "LABOUR";
+      ctx.QVM.UNIT = unit;
+      ctx.QVMASTER.add();
+      ASSERT_EQ(ctx.QVMASTER.error_code(), 0);
+    }
+    ctx.QVTRANS.clear();
+    ctx.QVT.NTRY = 9;
+    ctx.QVT.DAT = kTestToday;
+    ctx.QVT.REF = "JOB 7";
+    ctx.QVT.ITMNO = "L100";
+    ctx.QVT.ITMDSC = "Welding labour";
+    ctx.QVT.UNIT = "WHR";
+    ctx.QVT.QTY = 3;
+    ctx.QVTRANS.add();
+    ASSERT_EQ(ctx.QVTRANS.error_code(), 0);
+  }
+
+  /// The item buffer as something else left it: the item (num, desc) read,
+  /// or cleared for none.
+  void item_buffer_holds(const char* num, const char* desc) {
+    ctx.QVMASTER.clear();
+    if (*num == 0) return;
+    ctx.QVM.NUM = num;
+    ctx.QVM.DESC = desc;
+    ctx.QVMASTER.get(QVM::QVMAST);
+    ASSERT_EQ(ctx.QVMASTER.error_code(), 0);
+  }
+
+  /// The description of the L100 item under the item table's bar (light
+  /// grey on black); "" when the bar is on none of them.
+  std::string lit_item() const {
+    for (int r = 1; r <= kScreenRows; ++r) {
+      const std::size_t c = ctx.screen.text(r, 1, kScreenCols).find("L100   ");
+      if (c != std::string::npos && ctx.screen.at(r, static_cast<int>(c) + 1).attr == reverse(0x70))
+        return trimmed(ctx.screen.text(r, static_cast<int>(c) + 9, 25));
+    }
+    return "";
+  }
+};
+
+TEST_F(SharedNumberTest, AChangeStartsOnTheTransactionsOwnItemAndEnterKeepsIt) {
+  const std::pair<const char*, const char*> buffers[] = {
+      {"", ""}, {"A1", "BOLTS"}, {"L100", "Assembly labour"}, {"L100", "Welding labour"}};
+  for (auto [num, desc] : buffers) {
+    item_buffer_holds(num, desc);
+    const std::string name = std::string("the item buffer holding ") + num + " " + desc;
+    t.keys.add({[&, this] {
+                  EXPECT_EQ(item(), "L100") << name;
+                  EXPECT_EQ(description(), "Welding labour") << name;
+                  EXPECT_EQ(unit(), "WHR") << name;
+                },
+                key::Enter, key::Enter, key::Enter,
+                [&, this] {
+                  ASSERT_TRUE(item_table_open()) << name;
+                  EXPECT_EQ(lit_item(), "Welding labour") << name;
+                },
+                key::Enter, key::Enter});
+    t.keys.type("4");
+    t.keys.add(key::Enter);
+    run(action::change, 9);
+    ASSERT_EQ(ctx.ACTION, action::none) << name;
+    ASSERT_TRUE(stored(9));
+    EXPECT_EQ(ctx.QVT.ITMNO, "L100") << name;
+    EXPECT_EQ(ctx.QVT.ITMDSC, "Welding labour") << name;
+    EXPECT_EQ(ctx.QVT.UNIT, "WHR") << name;
+    EXPECT_EQ(ctx.QVT.AMT, 4) << name;
+  }
+}
+
+TEST_F(SharedNumberTest, AChangeCanStillMoveToAnotherItemOfTheNumberPicked) {
+  item_buffer_holds("L100", "Welding labour");
+  t.keys.add({key::Enter, key::Enter, key::Enter, key::Up,
+              [this] { EXPECT_EQ(lit_item(), "Assembly labour"); },
+              key::Enter, [this] {
+                EXPECT_EQ(description(), "Assembly labour");
+                EXPECT_EQ(unit(), "HR");
+              },
+              key::Enter, key::Enter});
+  run(action::change, 9);
+  ASSERT_EQ(ctx.ACTION, action::none);
+  ASSERT_TRUE(stored(9));
+  EXPECT_EQ(ctx.QVT.ITMDSC, "Assembly labour");
+  EXPECT_EQ(ctx.QVT.UNIT, "HR");
+}
+
+TEST_F(SharedNumberTest, AnAddShowsOnlyTheItemItsNumberProposes) {
+  struct Case {
+    const char *num, *desc;                // the item buffer
+    const char *shown_desc, *shown_unit;   // before the look-up
+    const char* lit;                       // where the item table opens
+  };
+  const Case cases[] = {
+      {"A1", "BOLTS", "", "", "Assembly labour"},  // another number: blank, the number's first item
+      {"", "", "", "", "Assembly labour"},
+      {"L100", "Welding labour", "Welding labour", "WHR", "Welding labour"},
+      {"L100", "Assembly labour", "Assembly labour", "HR", "Assembly labour"},
+  };
+  for (const Case& c : cases) {
+    ctx.LAST_ITEM = "L100";
+    ctx.LAST_REF = "JOB 8";
+    item_buffer_holds(c.num, c.desc);
+    t.keys.add({[&, this] {
+                  EXPECT_EQ(item(), "L100") << c.num << c.desc;
+                  EXPECT_EQ(description(), c.shown_desc) << c.num << c.desc;
+                  EXPECT_EQ(unit(), c.shown_unit) << c.num << c.desc;
+                },
+                key::Enter, key::Enter, key::Enter,
+                [&, this] { EXPECT_EQ(lit_item(), c.lit) << c.num << c.desc; },
+                key::CtrlEsc, key::CtrlEsc});  // out of the table, then out of the form
+    run(action::add);
+    EXPECT_EQ(ctx.ACTION, action::add);
+  }
+}
+
+TEST_F(SharedNumberTest, TheItemProposedSurvivesARefusedEntryNumber) {
+  // The entry number proposed is 9, which is taken.
+  ctx.LAST_ENTRY = 8;
+  ctx.LAST_ITEM = "L100";
+  ctx.LAST_REF = "JOB 8";
+  item_buffer_holds("L100", "Welding labour");
+  t.keys.add({key::Enter, [this] {
+                EXPECT_EQ(message(), "     DUPLICATE NOT ALLOWED    ");
+                EXPECT_EQ(entry(), "   9");
+                EXPECT_EQ(reference(), "JOB 8");
+                EXPECT_EQ(item(), "L100");
+                EXPECT_EQ(description(), "Welding labour");
+                EXPECT_EQ(unit(), "WHR");
+              }});
+  t.keys.type("10");
+  t.keys.add({key::Enter, key::Enter, key::Enter, [this] { EXPECT_EQ(lit_item(), "Welding labour"); },
+              key::Enter, key::Enter, key::Enter});
+  run(action::add);
+  ASSERT_EQ(ctx.ACTION, action::none);
+  ASSERT_TRUE(stored(10));
+  EXPECT_EQ(ctx.QVT.REF, "JOB 8");
+  EXPECT_EQ(ctx.QVT.ITMNO, "L100");
+  EXPECT_EQ(ctx.QVT.ITMDSC, "Welding labour");
 }
 
 TEST_F(TranupdTest, EscInTheItemTableGoesBackToTheReference) {

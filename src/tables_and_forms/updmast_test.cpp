@@ -254,6 +254,54 @@ TEST_F(UpdmastTest, TheTotalsTakeTypingInInsertMode) {
   EXPECT_EQ(m->TDAMT, 125);
 }
 
+// A date that is no real day never reaches the item: the form says so and
+// stays on it, on Enter and within a Ctrl+Enter range alike.
+TEST_F(UpdmastTest, ADateThatIsNoDayIsRefusedAndTheItemKeepsItsOwn) {
+  auto refused = [this] {
+    EXPECT_EQ(shown(kMessage), "       NOT A VALID DATE       ");
+    EXPECT_EQ(shown(kDate), "12/32/26");
+    // The cursor where the typing left it, after the last character.
+    EXPECT_EQ(ctx.screen.cursor(), (CursorState{true, screen_row(kDate.row), screen_col(kDate.col) + 8}));
+    EXPECT_FALSE(screen_shows("GROUPS"));
+  };
+  t.keys.add({key::Enter, key::Enter});
+  t.keys.type("12/32/26");
+  t.keys.add({key::Enter, refused, key::CtrlEnter, refused,
+              // Esc puts the item's date back; the whole form then goes
+              // through, the group table keeping Steel.
+              key::Esc, [this] { EXPECT_EQ(shown(kDate), "12/20/26"); }, key::CtrlEnter, group_table_open(true),
+              key::Enter});
+  run(action::change, "A1", "Steel rod");
+  EXPECT_EQ(ctx.ACTION, action::none);
+  EXPECT_EQ(t.display.beeps, 2);
+  const std::optional<QVM> m = stored("A1", "Steel rod");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->DAT, kTestToday);
+}
+
+// A new item's date and figures typed straight over what the form shows.
+TEST_F(UpdmastTest, DatesAndFiguresAreTypedOverTheShownOnes) {
+  t.keys.type("b2");
+  t.keys.add(key::Enter);
+  t.keys.type("Brass tube");
+  t.keys.add(key::Enter);
+  t.keys.type("3/5/27");
+  t.keys.add({key::Enter, group_table_open(true), key::Enter});  // Fuel, the group in the buffer
+  for (const char* figure : {"4", "10.5", "6", "21-"}) {
+    t.keys.type(figure);
+    t.keys.add(key::Enter);
+  }
+  run(action::add);
+  EXPECT_EQ(ctx.ACTION, action::none);
+  const std::optional<QVM> m = stored("B2", "Brass tube");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->DAT, day_number(2027, 3, 5));
+  EXPECT_EQ(m->PDQTY, 4);
+  EXPECT_EQ(m->PDAMT, 10.5);
+  EXPECT_EQ(m->TDQTY, 6);
+  EXPECT_EQ(m->TDAMT, -21);
+}
+
 TEST_F(UpdmastTest, ChangingOnlyTheTotalsWritesWithoutADuplicateMessage) {
   auto no_duplicate = [this] {
     EXPECT_EQ(shown(kMessage), "    Record will be Changed    ");

@@ -20,9 +20,15 @@ FormField invisible(FieldKind kind, int row, int col, FormField::Role role) {
   return {.field = {.kind = kind, .row = row, .col = col}, .role = role};
 }
 
-WindowSpec window_spec(const FormSpec& spec) {
+WindowSpec window_spec(Context& ctx, const FormSpec& spec) {
   WindowSpec w = spec.window;
   for (const FormField& f : spec.fields) w.fields.push_back(f.field);
+  // A number or date that does not read back says so on the message line,
+  // until the next field is completed.
+  w.message_line = [&ctx, line = spec.message_display](Window& window, std::string_view text) {
+    ctx.MESSAGE = centred(text);
+    window.display_value(line);
+  };
   return w;
 }
 
@@ -45,7 +51,7 @@ int last_entry_of(const FormSpec& spec) {
 class FormRun {
  public:
   FormRun(Context& ctx, const FormSpec& spec)
-      : ctx_(ctx), spec_(spec), file_(*spec.file), window_(ctx.screen, window_spec(spec)),
+      : ctx_(ctx), spec_(spec), file_(*spec.file), window_(ctx.screen, window_spec(ctx, spec)),
         write_field_(number_of(spec, FormField::Role::write)),
         pause_field_(number_of(spec, FormField::Role::delete_pause)),
         last_entry_(last_entry_of(spec)) {}
@@ -146,13 +152,20 @@ Flow FormRun::data_field(int field, const FormField& f) {
 }
 
 Flow FormRun::duplicate_check(int field, KeyId key) {
+  // When adding, the record being made is all in the buffer, with values
+  // the form shows that nobody typed (the transaction's item proposed): it
+  // is kept whole and put back after the read.
+  const bool adding = remembered_ == 0;
+  const std::string made = adding ? file_.buffer_bytes() : std::string();
   file_.get(key);
-  if (file_.error_code() == file_error::in_use) return given_up(field);
-  const bool duplicate = file_.error_code() == 0 && file_.pointer() != remembered_;
-  // When adding there is no record to read back: after a duplicate the
-  // buffer stays clear.
-  if (duplicate) file_.clear();
-  if (remembered_ != 0) {
+  const int read = file_.error_code();
+  const bool duplicate = read == 0 && file_.pointer() != remembered_;
+  if (adding) file_.set_buffer_bytes(made);
+  if (read == file_error::in_use) return given_up(field);
+  if (!adding) {
+    // Changing: the stored record read back, so that the fields the form
+    // does not show keep their stored values; the screen's go over it.
+    if (duplicate) file_.clear();
     file_.get(remembered_);
     if (file_.error_code() == file_error::in_use) return given_up(field);
   }

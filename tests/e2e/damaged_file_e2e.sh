@@ -7,11 +7,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_start "$1"
 e2e_past_title
 e2e_add_first_group "Coal" "T"
-e2e_keys g Enter
-e2e_wait "GROUPS"
-e2e_add_group "Fuel" "L"
-e2e_keys Escape
-e2e_wait_gone "GROUPS"
+e2e_add_another_group "Fuel" "L"
 e2e_keys Escape
 e2e_wait_exit
 [ "$E2E_STATUS" = 0 ] || e2e_fail "the first run ended with status $E2E_STATUS"

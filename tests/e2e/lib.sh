@@ -164,6 +164,17 @@ e2e_add_group() {
   e2e_fill_group_form "$1" "$2"
 }
 
+# From the main menu, with groups on file: into the group table, one more
+# group added and shown in its row, and back to the main menu.
+e2e_add_another_group() {
+  e2e_keys g Enter
+  e2e_wait "GROUPS"
+  e2e_add_group "$1" "$2"
+  e2e_wait "$(printf '%-20s %s' "$1" "$2")"
+  e2e_keys Escape
+  e2e_wait_gone "GROUPS"
+}
+
 # With the cost item form open on a new item: its number and description,
 # no date, the group picked `down` rows below the first in the group table,
 # written with Ctrl+Enter; back in the cost item table.

@@ -34,12 +34,7 @@ e2e_past_title
 
 # The groups.
 e2e_add_first_group Fuel L
-e2e_keys g Enter
-e2e_wait "GROUPS"
-e2e_add_group Labour HR
-e2e_wait "Labour               HR"
-e2e_keys Escape
-e2e_wait_gone "GROUPS"
+e2e_add_another_group Labour HR
 
 # The cost items: the form opens at once on the empty file.
 e2e_keys c Enter
