@@ -289,7 +289,9 @@ TEST_F(TranupdTest, RefusedFieldsBeepAndStay) {
                   EXPECT_EQ(t.display.beeps, beeps + 1) << c.name;
                   EXPECT_EQ(message(), c.message) << c.name;
                   EXPECT_EQ(cursor_row(), c.row) << c.name;
-                  if (c.shown) EXPECT_EQ(trimmed(at(c.row, c.col, 13)), c.shown) << c.name;
+                  if (c.shown) {
+                    EXPECT_EQ(trimmed(at(c.row, c.col, 13)), c.shown) << c.name;
+                  }
                   EXPECT_FALSE(item_table_open()) << c.name;
                 },
                 key::CtrlEnter, [&, this] {
