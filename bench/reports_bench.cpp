@@ -46,6 +46,7 @@
 #include "bench_runs.h"
 #include "context/context.h"
 #include "platform/file_printer.h"
+#include "platform/spool_files.h"
 #include "platform/system_clock.h"
 #include "reports/reports.h"
 #include "support/headless.h"
@@ -163,7 +164,8 @@ Run timed_report(const std::string& dir, const std::string& out, void (*report)(
   HeadlessDisplay display;
   SystemClock clock;  // the program's own, read before every record
   TimedPrinter printer(out);
-  Context ctx(keys, display, engine, clock, printer);
+  TempSpoolFiles spools(std::getenv("TMPDIR"));
+  Context ctx(keys, display, engine, clock, printer, spools);
   ctx.QVMASTER.open();
   ctx.QVTRANS.open();
   ctx.QVGROUP.open();
