@@ -148,6 +148,11 @@ TEST(KeyDecoder, FunctionKeysInEveryEncoding) {
       // F10 unmodified stands in for Ctrl+Esc; with a modifier it is itself.
       {"\x1b[21~", {key::CtrlEsc}},    {"\x1b[21;2~", {key::ShiftF(10)}}, {"\x1b[21;5~", {key::CtrlF(10)}},
       {"\x1b[21;3~", {key::AltF(10)}},
+      // Shift+F7, which the report viewer takes, as xterm, kitty and tmux
+      // send it, and as urxvt and the Linux console do (F17); their F13 to
+      // F20 are Shift+F3 to Shift+F10.
+      {"\x1b[18;2~", {key::ShiftF(7)}}, {"\x1b[31~", {key::ShiftF(7)}},  {"\x1b[25~", {key::ShiftF(3)}},
+      {"\x1b[29~", {key::ShiftF(6)}},   {"\x1b[34~", {key::ShiftF(10)}}, {"\x1b[31^", {key::CtrlF(7)}},
   });
 }
 

@@ -115,8 +115,7 @@ class ReportTo {
 
 // The screen's part of a run into the spool, asked by the spool on the
 // report's own thread: the box of the pages so far, once the run has taken
-// `progress_after`, and Esc, which stops the run. Other keys beep: the
-// report is not on the screen yet.
+// `progress_after`, and Esc, which stops the run.
 class Progress {
  public:
   using Clock = std::chrono::steady_clock;
@@ -128,20 +127,23 @@ class Progress {
     const auto now = Clock::now();
     if (now < next_) return true;
     next_ = now + timing_.progress_every;
-    while (screen_.peek_key() != 0) {
-      const int k = screen_.read_key();
-      if (k == key::Esc || k == key::CtrlEsc) {
-        stopped_ = true;
-        return false;
-      }
-      screen_.beep();
-    }
     if (!window_ && now - started_ >= timing_.progress_after) {
       window_.emplace(screen_, progress_window());
       // The name is code page 437 already, as a text item's is not.
       const std::string title = " " + std::string(name_.substr(0, kProgressCols - 6)) + " ";
       window_->write(1, (kProgressCols - static_cast<int>(title.size())) / 2 + 1, title, kProgressBorder);
       screen_.hide_cursor();
+    }
+    // Esc stops the run. Before the box shows, other keys are typed ahead
+    // for the viewer; once it shows, they beep.
+    for (int k = screen_.peek_key(); k != 0; k = screen_.peek_key()) {
+      if (k != key::Esc && k != key::CtrlEsc && !window_) break;
+      screen_.read_key();
+      if (k == key::Esc || k == key::CtrlEsc) {
+        stopped_ = true;
+        return false;
+      }
+      screen_.beep();
     }
     if (window_) {
       const std::string pages = "Pages so far: " + std::to_string(spool_.pages_so_far());

@@ -28,6 +28,7 @@ class MemorySpoolFiles : public SpoolFiles {
   int made = 0;            ///< files made
   std::atomic<int> alive = 0;  ///< files made and not yet gone
   std::atomic<long> held = 0;  ///< bytes in the files alive
+  long most_held = 0;          ///< the most they held at once
 
  private:
   class File : public SpoolFile {
@@ -45,6 +46,7 @@ class MemorySpoolFiles : public SpoolFiles {
       }
       bytes_.append(bytes);
       owner_.held += size;
+      owner_.most_held = std::max(owner_.most_held, owner_.held.load());
       return true;
     }
     long read(std::uint64_t offset, char* into, std::size_t size, std::string*) override {
