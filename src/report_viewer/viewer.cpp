@@ -171,8 +171,8 @@ class Viewer {
   Viewer(Context& ctx, std::string name, ReportSpool& spool)
       : ctx_(ctx), screen_(ctx.screen), name_(std::move(name)), spool_(spool), window_(screen_, viewer_window()) {
     screen_.hide_cursor();
-    // F1: viewer_keys() is what this screen's help lists, to be handed to
-    // the help window here.
+    // F1 help: this screen's keys are kKeys (viewer_keys()); this is where
+    // the viewer hands them to the help window, once the screen has one.
   }
 
   /// The key loop, until the user leaves; false when the spool could not be
