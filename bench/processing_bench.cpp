@@ -35,6 +35,7 @@
 #include "support/capture_printer.h"
 #include "support/headless.h"
 #include "support/keyed_file_fixture.h"
+#include "support/memory_spool.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -97,7 +98,8 @@ bench::ChildRun run_procedure(const std::string& dir, void (*procedure)(Context&
     HeadlessDisplay display;
     FixedClock clock(82537);
     CapturePrinter printer;
-    Context ctx(keys, display, engine, clock, printer);
+    MemorySpoolFiles spools;
+    Context ctx(keys, display, engine, clock, printer, spools);
     ctx.QVMASTER.open();
     ctx.QVTRANS.open();
     ctx.QVGROUP.open();

@@ -44,8 +44,9 @@
 
 #include "base/text.h"
 #include "bench_runs.h"
+#include "report_files.h"
 #include "context/context.h"
-#include "platform/file_printer.h"
+#include "platform/spool_files.h"
 #include "platform/system_clock.h"
 #include "reports/reports.h"
 #include "support/headless.h"
@@ -53,9 +54,10 @@
 
 namespace {
 
+using bench::since;
+using bench::TimedPrinter;
 using bench::Wall;
 constexpr long kMaxTransactions = 65536;
-constexpr int kGroupsOfItems = 100;
 constexpr int kRuns = 5;
 constexpr const char* kReportGroup = "Group 42";
 
@@ -80,18 +82,7 @@ bool build_files(const std::string& dir, long n, bool random) {
   const auto kth = [&](long i) { return order[static_cast<std::size_t>(i)]; };
   const std::vector<long> journal_order = adding_order(std::min(n, kMaxTransactions), random);
   const auto jth = [&](long i) { return journal_order[static_cast<std::size_t>(i)]; };
-  return bench::build(engine, items, n,
-               [&](long k) {
-                 m.NUM = bench::numbered("N%06ld", k);
-                 m.DESC = bench::numbered("Cost item %ld", k);
-                 m.GRP = bench::numbered("Group %02ld", k % kGroupsOfItems);
-                 m.UNIT = "EA";
-                 m.DAT = 82000 + static_cast<Date>(k % 500);
-                 m.PDQTY = static_cast<double>(k % 97);
-                 m.PDAMT = (k % 1000) * 1.25;
-                 m.TDQTY = static_cast<double>(k % 89);
-                 m.TDAMT = (k % 777) * 3.5;
-               }, kth) &&
+  return bench::build(engine, items, n, [&](long k) { bench::cost_item(m, k); }, kth) &&
          bench::build(engine, transactions, std::min(n, kMaxTransactions),
                [&](long k) {
                  t.NTRY = static_cast<std::int16_t>(k - 32768);
@@ -132,27 +123,6 @@ Run in_child(const std::function<Run()>& work) {
   return run;
 }
 
-double since(Wall::time_point t0) { return std::chrono::duration<double>(Wall::now() - t0).count(); }
-
-// The program's file printer, with the time of its end (the run flushed to
-// the disk) kept apart: that is the disk's time, not the report's.
-class TimedPrinter : public Printer {
- public:
-  explicit TimedPrinter(std::string path) : file_(std::move(path)) {}
-  bool begin(std::string* error) override { return file_.begin(error); }
-  bool write(std::string_view bytes, std::string* error) override { return file_.write(bytes, error); }
-  bool end(std::string* error) override {
-    const auto t0 = Wall::now();
-    const bool ended = file_.end(error);
-    end_seconds += since(t0);
-    return ended;
-  }
-  double end_seconds = 0;
-
- private:
-  FilePrinter file_;
-};
-
 // `report` run over the files in `dir` as the program runs it, printing to
 // the file `out`; no report opens the files only. The time runs from the
 // start of the report to its end, less the printer's flush to the disk,
@@ -163,7 +133,8 @@ Run timed_report(const std::string& dir, const std::string& out, void (*report)(
   HeadlessDisplay display;
   SystemClock clock;  // the program's own, read before every record
   TimedPrinter printer(out);
-  Context ctx(keys, display, engine, clock, printer);
+  TempSpoolFiles spools(std::getenv("TMPDIR"));
+  Context ctx(keys, display, engine, clock, printer, spools);
   ctx.QVMASTER.open();
   ctx.QVTRANS.open();
   ctx.QVGROUP.open();

@@ -20,4 +20,10 @@ class Printer {
   /// report of a million lines costs a few hundred writes, and few enough
   /// that the block being filled stays in the processor's cache.
   virtual std::size_t block_size() const { return 512 * 1024; }
+  /// Asked on the report's own thread every few hundred records the run
+  /// reads: false gives the run up, so that the report reads no further and
+  /// the rest of it goes nowhere. A printer never gives a run up; the spool
+  /// of a report shown on the screen does, on Esc or when it cannot be
+  /// written.
+  virtual bool go_on() { return true; }
 };

@@ -14,14 +14,16 @@
 #include "base/text.h"
 #include "base/clock.h"
 #include "base/printer.h"
+#include "base/spool_file.h"
 #include "screen/screen.h"
 
 struct Context {
-  Context(Keyboard& keyboard, Display& display, Engine& engine, Clock& clock, Printer& printer)
+  Context(Keyboard& keyboard, Display& display, Engine& engine, Clock& clock, Printer& printer, SpoolFiles& spools)
       : screen(keyboard, display),
         engine(engine),
         clock(clock),
         printer(printer),
+        spools(spools),
         QVMASTER(engine, QVM),
         QVTRANS(engine, QVT),
         QVGROUP(engine, QVG) {}
@@ -32,6 +34,13 @@ struct Context {
   Engine& engine;
   Clock& clock;
   Printer& printer;
+  /// Where a report shown on the screen is kept.
+  SpoolFiles& spools;
+  /// Where report runs go instead of `printer` while it is set: the spool
+  /// of a report shown on the screen. The report's own code is the same
+  /// either way.
+  Printer* report_to = nullptr;
+  Printer& report_printer() { return report_to != nullptr ? *report_to : printer; }
 
   // Record buffers, one per file.
   ::QVM QVM;

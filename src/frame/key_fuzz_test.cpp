@@ -21,6 +21,7 @@
 #include "support/capture_printer.h"
 #include "support/headless.h"
 #include "support/keyed_file_fixture.h"
+#include "support/memory_spool.h"
 #include "support/random_keyboard.h"
 #include "support/temp_dir.h"
 
@@ -79,10 +80,11 @@ TEST(KeyFuzz, RandomKeysOverEveryScreenLeaveTheFilesWhole) {
     HeadlessDisplay display;
     FixedClock clock(82537);
     CapturePrinter printer;
+    MemorySpoolFiles spools;
     // Now and then a printer that fails once, for its prompt.
     if (keys.draw(4) == 0) printer.fail_writes = 1;
     if (keys.draw(8) == 0) printer.fail_begin = 1;
-    Context ctx(keys, display, engine, clock, printer);
+    Context ctx(keys, display, engine, clock, printer, spools);
     try {
       QUORVS(ctx);
     } catch (const KeysRanOut&) {

@@ -16,6 +16,7 @@
 #include "platform/directory_lock.h"
 #include "platform/file_printer.h"
 #include "platform/posix_terminal.h"
+#include "platform/spool_files.h"
 #include "base/program_end.h"
 
 #ifndef QV_VERSION
@@ -60,7 +61,8 @@ Environment:
                                        e.g. '|lp' or '|lp -d QUEUE'
   QUORVESTA_PAPER    paper of the PDF files: a4 (the default) or letter
   TERM, COLORTERM    how many colours the terminal is sent
-  TMPDIR             where a report waits for its printer command
+  TMPDIR             where a report waits for its printer command, and where
+                     a report shown on the screen is kept (default /tmp)
 
 Exit status:
   0  quit from the main menu or from the "Program Stop" box
@@ -142,7 +144,8 @@ int main(int argc, char** argv) {
     SystemClock clock;
     std::unique_ptr<Printer> printer =
         make_printer(std::getenv("QUORVESTA_PRINTER"), std::getenv("QUORVESTA_PAPER"));
-    Context ctx(terminal, terminal, engine, clock, *printer);
+    TempSpoolFiles spools(std::getenv("TMPDIR"));
+    Context ctx(terminal, terminal, engine, clock, *printer, spools);
     try {
       QUORVS(ctx);
     } catch (const ProgramEnd& end) {

@@ -1,6 +1,8 @@
+#include "base/keys.h"
 #include "menu/menu.h"
 #include "frame/procedures.h"
 #include "tables_and_forms/sgrpsel.h"
+#include "report_viewer/viewer.h"
 #include "reports/reports.h"
 #include "screen/double_box.h"
 
@@ -23,9 +25,22 @@ MenuSpec reports_menu() {
                  {8, 11, " Single Group "},
                  {10, 9, " Cost Item Listing "},
                  {11, 11, " Group Listing "},
-                 {13, 15, " Exit "}}},
+                 {13, 15, " Exit "}},
+       .choose_keys = {key::F(3)}},
   };
-  return {std::move(w), {FLITMCOSRPT, FLGRPRPT, SGRPSEL, MASTLIST, GRPLIST}};
+  // F3 shows each report on the screen; the single group window asks for
+  // its group first, as for printing.
+  return {std::move(w),
+          {FLITMCOSRPT, FLGRPRPT, SGRPSEL, MASTLIST, GRPLIST},
+          {[](Context& ctx) { view_report(ctx, "Item Costs", FLITMCOSRPT); },
+           [](Context& ctx) { view_report(ctx, "Group Costs", FLGRPRPT); },
+           [](Context& ctx) {
+             single_group_window(ctx, [](Context& c) {
+               view_report(c, "Single Group: " + std::string(c.REPORT_GROUP.trimmed()), SGRPRPT);
+             });
+           },
+           [](Context& ctx) { view_report(ctx, "Cost Item Listing", MASTLIST); },
+           [](Context& ctx) { view_report(ctx, "Group Listing", GRPLIST); }}};
 }
 
 }  // namespace

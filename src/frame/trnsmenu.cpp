@@ -1,6 +1,8 @@
+#include "base/keys.h"
 #include "menu/menu.h"
 #include "frame/procedures.h"
 #include "processing/postrns.h"
+#include "report_viewer/viewer.h"
 #include "reports/reports.h"
 #include "screen/double_box.h"
 #include "tables_and_forms/trantabl.h"
@@ -23,9 +25,14 @@ MenuSpec transactions_menu() {
                  {7, 8, " Report by Entry "},
                  {9, 6, " Report by Reference "},
                  {11, 7, " Post Transactions "},
-                 {13, 13, " Exit "}}},
+                 {13, 13, " Exit "}},
+       .choose_keys = {key::F(3)}},
   };
-  return {std::move(w), {TRANTABL, ENTRYRPT, TRNREFRPT, POSTRNS}};
+  // F3 shows the two reports on the screen.
+  return {std::move(w),
+          {TRANTABL, ENTRYRPT, TRNREFRPT, POSTRNS},
+          {nullptr, [](Context& ctx) { view_report(ctx, "Report by Entry", ENTRYRPT); },
+           [](Context& ctx) { view_report(ctx, "Report by Reference", TRNREFRPT); }, nullptr}};
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 #include "menu/menu.h"
 
+#include "base/keys.h"
 #include "screen/screen_loop.h"
 
 void run_menu(Context& ctx, Window& window, const MenuSpec& menu) {
   const int last_item = static_cast<int>(menu.procedures.size()) + 1;
-  auto run_item = [&](int, int) {
+  auto run_item = [&](int, int code) {
     const int item = window.choice();
+    if (code == key::F(3)) {
+      const auto i = static_cast<std::size_t>(item) - 1;
+      if (item >= 1 && i < menu.on_f3.size() && menu.on_f3[i] != nullptr) menu.on_f3[i](ctx);
+      window.resume_at(item);
+      return Flow::next;
+    }
     if (item == last_item) return Flow::leave;
     if (item >= 1 && item < last_item) menu.procedures[item - 1](ctx);
     return Flow::next;

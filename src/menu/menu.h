@@ -7,6 +7,10 @@
 /// runs its procedure, except the last item, which returns. Ctrl+Enter runs
 /// nothing: it completes the menu without a choice and the range it extends
 /// ends at field 1, below the menu.
+///
+/// F3 runs an item's second procedure, where it has one: the reports
+/// menus show a report on the screen with it. Coming back from it, or
+/// pressed on an item without one, F3 leaves the highlight where it was.
 
 #include <vector>
 
@@ -19,6 +23,10 @@ struct MenuSpec {
   WindowSpec window;
   /// The procedures of items 1 to N-1; item N (the last) returns.
   std::vector<Procedure> procedures;
+  /// What F3 runs for items 1 to N-1 (null: nothing); empty: F3 does
+  /// nothing in this menu. The menu field must list F3 among its
+  /// `choose_keys`.
+  std::vector<Procedure> on_f3 = {};
 };
 
 /// The menu loop over an open menu window.

@@ -190,6 +190,11 @@ Parsed tilde(std::size_t length, const Params& p, int mods) {
       return fkey(length, static_cast<int>(p.get(0, 0) - 11), mods);
     case 23:
     case 24: return fkey(length, static_cast<int>(p.get(0, 0) - 12), mods);
+    // urxvt and the Linux console send Shift+F3 to Shift+F10 as F13 to F20
+    // (their Shift+F1 and Shift+F2 are F11 and F12).
+    case 25: case 26: return fkey(length, static_cast<int>(p.get(0, 0) - 22), mods | kShift);
+    case 28: case 29: return fkey(length, static_cast<int>(p.get(0, 0) - 23), mods | kShift);
+    case 31: case 32: case 33: case 34: return fkey(length, static_cast<int>(p.get(0, 0) - 24), mods | kShift);
     case 27: return char_key(length, p.get(2, -1), mods);  // modifyOtherKeys
     default: return drop(length);
   }

@@ -153,6 +153,11 @@ TEST(KeyDecoder, FunctionKeysInEveryEncoding) {
       {"\x1b[1;3B", {key::Esc, key::Down}},  {"\x1b[1;7H", {key::Esc, key::CtrlHome}},
       {"\x1b[6;3~", {key::Esc, key::PgDn}},  {"\x1b[6;7~", {key::Esc, key::CtrlPgDn}},
       {"\x1b[1;4A", {key::Esc, key::Up}},
+      // Shift+F7, which the report viewer takes, as xterm, kitty and tmux
+      // send it, and as urxvt and the Linux console do (F17); their F13 to
+      // F20 are Shift+F3 to Shift+F10.
+      {"\x1b[18;2~", {key::ShiftF(7)}}, {"\x1b[31~", {key::ShiftF(7)}},  {"\x1b[25~", {key::ShiftF(3)}},
+      {"\x1b[29~", {key::ShiftF(6)}},   {"\x1b[34~", {key::ShiftF(10)}}, {"\x1b[31^", {key::CtrlF(7)}},
   });
 }
 

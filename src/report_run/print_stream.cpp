@@ -8,90 +8,14 @@
 #include "context/context.h"
 #include "base/keys.h"
 #include "base/program_end.h"
-#include "screen/window.h"
-
-namespace {
-
-constexpr int kCols = 52;
-constexpr std::size_t kWidth = kCols - 4;  // a reason's line, with a blank on each side
-constexpr int kMostLines = kScreenRows - 4;  // the box never outgrows the screen
-constexpr Attr kColour = on(white, red);
-
-// The reason in lines of at most kWidth characters, broken at blanks. A word
-// longer than a line, as a path is, breaks after the last "/" that fits, or
-// else where the line is full. A reason that would not fit on the screen
-// (no real one comes near) loses lines from its middle, so that its start
-// and its cause, which comes last, are both seen.
-std::vector<std::string> reason_lines(std::string_view reason) {
-  std::vector<std::string> lines;
-  std::string line;
-  auto word_start = [](std::string_view s) { return s.find_first_not_of(' '); };
-  for (std::size_t at = word_start(reason); at != std::string_view::npos; at = word_start(reason)) {
-    reason.remove_prefix(at);
-    std::string_view word = reason.substr(0, reason.find(' '));
-    reason.remove_prefix(word.size());
-    while (!word.empty()) {
-      if (line.empty() ? word.size() <= kWidth : line.size() + 1 + word.size() <= kWidth) {
-        if (!line.empty()) line += ' ';
-        line += word;
-        break;
-      }
-      if (!line.empty()) {
-        lines.push_back(std::move(line));
-        line.clear();
-        continue;
-      }
-      const std::size_t slash = word.substr(0, kWidth).rfind('/');
-      const std::size_t cut = slash != std::string_view::npos && slash > 0 ? slash + 1 : kWidth;
-      lines.emplace_back(word.substr(0, cut));
-      word.remove_prefix(cut);
-    }
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  if (lines.size() > static_cast<std::size_t>(kMostLines)) {
-    const std::size_t head = kMostLines / 2;
-    const std::size_t tail = kMostLines - head - 1;
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(head), lines.end() - static_cast<std::ptrdiff_t>(tail));
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(head), "...");
-  }
-  if (lines.empty()) lines.emplace_back();
-  return lines;
-}
-
-// The reason's lines from row 2 on, a blank row, the question, the border.
-WindowSpec fault_window(int reason_rows) {
-  const int question = reason_rows + 3;
-  const int rows = question + 1;
-  WindowSpec spec{
-      .rows = rows,
-      .cols = kCols,
-      .attr = kColour,
-      .texts =
-          {
-              {1, 1, "┌" + repeat("─", kCols - 2) + "┐"},
-              {1, 19, " Printer error "},
-              {question, 3, "Retry, Ignore or Abort? (R/I/A)"},
-              {rows, 1, "└" + repeat("─", kCols - 2) + "┘"},
-          },
-  };
-  for (int row = 2; row < rows; ++row) {
-    spec.texts.push_back({row, 1, "│"});
-    spec.texts.push_back({row, kCols, "│"});
-  }
-  return spec;
-}
-
-}  // namespace
+#include "screen/reason_box.h"
 
 FaultAnswer printer_fault(Context& ctx, std::string_view error) {
   Screen& screen = ctx.screen;
   const int last_key = screen.last_key();
   FaultAnswer answer;
   {
-    const std::vector<std::string> lines = reason_lines(to_cp437(error));
-    Window window(screen, fault_window(static_cast<int>(lines.size())));
-    for (std::size_t i = 0; i < lines.size(); ++i) window.write(2 + static_cast<int>(i), 3, lines[i]);
-    screen.hide_cursor();
+    const ReasonBox box(screen, "Printer error", error, "Retry, Ignore or Abort? (R/I/A)");
     for (;;) {
       const int k = screen.read_key();
       if (k == 'r' || k == 'R' || k == key::Enter) {
@@ -118,18 +42,30 @@ FaultAnswer printer_fault(Context& ctx, std::string_view error) {
 }
 
 PrintStream::PrintStream(Context& ctx)
-    : ctx_(ctx), block_size_(ctx.printer.block_size()), batch_size_(std::max<std::size_t>(block_size_ / 2, 1)) {
+    : ctx_(ctx),
+      printer_(ctx.report_printer()),
+      block_size_(printer_.block_size()),
+      batch_size_(std::max<std::size_t>(block_size_ / 2, 1)) {
   // Room for the last band that fills a batch or a block.
   batch_.reserve(batch_size_ + 4096);
   sending_.reserve(batch_size_ + 4096);
   block_.reserve(block_size_ + 4096);
-  started_ = attempt([&](std::string* e) { return ctx_.printer.begin(e); });
+  started_ = attempt([&](std::string* e) { return printer_.begin(e); });
 }
 
 PrintStream::~PrintStream() {
   // Without `finish` the run is being given up: the printer's thread
   // writes no more blocks of it.
   abandoned_ = true;
+}
+
+void PrintStream::ask_printer() {
+  if (given_up_ || printer_.go_on()) return;
+  // What is out on the printer's thread stops where it is, and nothing
+  // more is taken.
+  given_up_ = true;
+  abandoned_ = true;
+  started_ = false;
 }
 
 void PrintStream::pause() {
@@ -201,7 +137,7 @@ bool PrintStream::lay_out(std::string* error) {
   for (;;) {
     if (block_failed_ || block_.size() >= block_size_) {
       if (abandoned_) return true;
-      if (!ctx_.printer.write(block_, error)) {
+      if (!printer_.write(block_, error)) {
         block_failed_ = true;
         return false;
       }
@@ -258,7 +194,7 @@ void PrintStream::finish() {
   settle();
   thread_.reset();
   if (!started_) return;
-  if (!block_.empty()) attempt([&](std::string* e) { return ctx_.printer.write(block_, e); });
+  if (!block_.empty()) attempt([&](std::string* e) { return printer_.write(block_, e); });
   block_.clear();
-  attempt([&](std::string* e) { return ctx_.printer.end(e); });
+  attempt([&](std::string* e) { return printer_.end(e); });
 }

@@ -23,6 +23,10 @@
 ///    nowhere to go and is dropped with it;
 ///  - Abort: the program ends (throws ProgramEnd with status 4).
 ///
+/// The printer may give a run up (Printer::go_on, asked by the report every
+/// few hundred records): the report then reads no further, and nothing more
+/// of the run is laid out, written or ended.
+///
 /// The data files are not left locked while the printer or the prompt
 /// waits: the run's read transaction is let go (`Engine::pause_read`)
 /// before the report waits for the printer's thread, before the prompt,
@@ -39,6 +43,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/printer.h"
 #include "report_run/band.h"
 #include "report_run/printer_thread.h"
 
@@ -57,7 +62,8 @@ class PrintStream {
  public:
   static constexpr std::chrono::milliseconds kLongestRead{100};
 
-  /// Starts the printer's run.
+  /// Starts the run of the context's report printer (the printer, or the
+  /// spool of a report shown on the screen).
   explicit PrintStream(Context& ctx);
   /// A run that ends without `finish` (an exception passing through) waits
   /// for the batch that is out, and lays out and writes nothing more.
@@ -79,6 +85,11 @@ class PrintStream {
   void put(char c);
   /// Sends what is left and ends the printer's run.
   void finish();
+  /// Asks the printer whether the run goes on; once it says no, the run is
+  /// given up.
+  void ask_printer();
+  /// The printer gave the run up.
+  bool given_up() const { return given_up_; }
 
  private:
   /// What the batch holds for each band or run of bytes, followed by the
@@ -132,6 +143,7 @@ class PrintStream {
   bool answer_faults(std::string error, Op op, Ignored ignored);
 
   Context& ctx_;
+  Printer& printer_;
   const std::size_t block_size_;
   const std::size_t batch_size_;
   Batch batch_;    ///< being collected
@@ -152,4 +164,5 @@ class PrintStream {
   std::atomic<bool> abandoned_ = false;
   bool started_ = false;
   bool finished_ = false;
+  bool given_up_ = false;
 };

@@ -120,7 +120,12 @@ bool Report::advance(KeyedFile& file) {
   return read_ahead(file);
 }
 
-bool read_ahead(KeyedFile& file) {
+bool Report::read_ahead(KeyedFile& file) {
+  // Often enough that Esc stops a long report at once, seldom enough to
+  // cost nothing beside the reads.
+  constexpr unsigned kRecordsBetweenAsks = 256;
+  if (++records_read_ % kRecordsBetweenAsks == 0) out_.ask_printer();
+  if (out_.given_up()) return false;
   file.next();
   return file.error_code() == 0;
 }

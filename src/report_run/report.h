@@ -99,6 +99,11 @@ class Report {
   /// After a detail line: the page dated and the next record read ahead.
   /// False at the end of the file.
   bool advance(KeyedFile& file);
+  /// Reads the next record of `file` in its key order; false (and the
+  /// buffer unchanged) when none follows, or when the printer has given the
+  /// run up. Every few hundred records the printer is asked whether the run
+  /// goes on.
+  bool read_ahead(KeyedFile& file);
 
   int line_counter() const { return lines_; }
   bool is_open() const { return open_; }
@@ -119,6 +124,7 @@ class Report {
   PrintStream out_;
   int lines_ = 0;
   bool open_ = false;
+  unsigned records_read_ = 0;
 };
 
 /// A page header band: three blank lines (every page header starts with
@@ -127,10 +133,6 @@ inline Band page_header_band(std::vector<Line> lines) {
   lines.insert(lines.begin(), 3, blank());
   return Band(std::move(lines));
 }
-
-/// Reads the next record of `file` in its key order; false (and the buffer
-/// unchanged) when none follows.
-bool read_ahead(KeyedFile& file);
 
 /// `n` characters `c`: the rules under the column headings.
 inline std::string rule(int n, char c = '=') { return std::string(static_cast<std::size_t>(n), c); }

@@ -296,6 +296,51 @@ TEST_F(ReportFixture, ARunEndedWhileThePrinterWritesLeavesItWholeBlocks) {
   EXPECT_EQ(t.printer.ends, 0);
 }
 
+// A report run into another printer than the context's (a report shown on
+// the screen runs into its spool), which gives the run up: the report reads
+// no further, nothing more is written, and that printer's run is not ended.
+TEST_F(ReportFixture, APrinterThatGivesTheRunUpStopsItsReadsAndWrites) {
+  t.open_files();
+  t.engine.begin_batch();
+  for (int i = 0; i < 2000; ++i) {
+    t.ctx.QVGROUP.clear();
+    t.ctx.QVG.DESC = "G" + std::to_string(10000 + i);
+    t.ctx.QVGROUP.add();
+  }
+  ASSERT_TRUE(t.engine.commit_batch());
+  struct GivingUp : CapturePrinter {
+    int asked = 0;
+    bool go_on() override { return ++asked < 3; }
+  } spool;
+  spool.block = 4096;
+  Band detail({line(20, {field(1, Format::Text(20), t.ctx.QVG.DESC)})});
+  auto run = [&] {
+    int details = 0;
+    Report r(t.ctx, 55, header);
+    for (bool more = r.start(t.ctx.QVGROUP, QVG::QVGRP); more; more = r.advance(t.ctx.QVGROUP)) {
+      r.print(detail);
+      ++details;
+    }
+    r.close();
+    return details;
+  };
+  // The whole run, to the context's printer.
+  EXPECT_EQ(run(), 2000);
+  EXPECT_EQ(t.printer.ends, 1);
+  const std::string whole = t.printer.out;
+
+  t.ctx.report_to = &spool;
+  // Asked at the 256th, 512th and 768th record read; the third says no.
+  EXPECT_EQ(run(), 767);
+  EXPECT_EQ(spool.asked, 3);
+  EXPECT_EQ(spool.runs, 1);
+  EXPECT_EQ(spool.ends, 0);
+  // What it took is the start of the run, and less than half of it.
+  EXPECT_LT(spool.out.size(), whole.size() / 2);
+  EXPECT_EQ(whole.substr(0, spool.out.size()), spool.out);
+  EXPECT_EQ(t.printer.runs, 1);
+}
+
 TEST_F(ReportFixture, PrinterThatCannotBeReachedIgnoredDropsTheRunWithOnePrompt) {
   t.printer.fail_begin = 1;
   t.keys.add({'I'});

@@ -68,8 +68,8 @@ int compare_folded(std::string_view a, std::string_view b) {
 }
 
 // The next item of the chosen group; false when the group is done.
-bool read_ahead_in_group(Context& ctx) {
-  while (read_ahead(ctx.QVMASTER)) {
+bool read_ahead_in_group(Context& ctx, Report& report) {
+  while (report.read_ahead(ctx.QVMASTER)) {
     if (ctx.QVM.GRP == ctx.REPORT_GROUP) return true;
     if (compare_folded(ctx.QVM.GRP.view(), ctx.REPORT_GROUP.view()) > 0) return false;
   }
@@ -90,7 +90,7 @@ void SGRPRPT(Context& ctx) {
   ctx.QVM.GRP = ctx.REPORT_GROUP;
   ctx.QVMASTER.set_at(QVM::QVMGRP);
   report.date_page();
-  bool more = read_ahead_in_group(ctx);
+  bool more = read_ahead_in_group(ctx, report);
   report.date_page();
   report.open();
   if (more) {
@@ -102,7 +102,7 @@ void SGRPRPT(Context& ctx) {
       figures.todate_quantity.add(ctx.QVM.TDQTY);
       figures.todate_amount.add(ctx.QVM.TDAMT);
       report.date_page();
-      more = read_ahead_in_group(ctx);
+      more = read_ahead_in_group(ctx, report);
     }
     report.print(cr);
   }

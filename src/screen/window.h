@@ -77,6 +77,9 @@ struct FieldSpec {
   bool left_justify = false;  ///< leading blanks removed on completion
   bool insert = false;        ///< starts in insert mode
   std::vector<MenuItem> items = {};  ///< menu fields
+  /// Menu fields: keys besides Enter that choose the highlighted item; the
+  /// key that chose it is the last key.
+  std::vector<int> choose_keys = {};
   int rows = 0, width = 0;           ///< list fields: rows of the list and width of the bar
 };
 
@@ -147,6 +150,9 @@ class Window {
   int field() const { return completed_; }
   /// The item chosen when the menu field was last completed (0 for none).
   int choice() const { return choice_; }
+  /// The next time the menu field is entered its highlight starts on
+  /// `item` instead of item 1 (once).
+  void resume_at(int item) { resume_ = item; }
   /// The row of the list field's bar (1 to its rows).
   int bar_row() const { return bar_row_; }
   void set_bar_row(int row) { bar_row_ = row; }
@@ -170,6 +176,7 @@ class Window {
   int next_ = 1;       ///< field selected or due next (0: after the last completed)
   int completed_ = 0;  ///< field just completed
   int choice_ = 0;
+  int resume_ = 0;  ///< the menu's highlight on entering it; 0: item 1
   int bar_row_ = 1;
   std::vector<int> visited_;  ///< fields entered, for going back
 

@@ -189,11 +189,14 @@ void WindowAccess::light(SavedArea& under, int row, int col, int width) {
 }
 
 Outcome WindowAccess::menu(const FieldSpec& f) {
-  w.lit_.restore(screen);  // an item chosen before: the highlight starts again on item 1
+  // An item chosen before: the highlight starts again on item 1, or on the
+  // item the procedure asked for.
+  w.lit_.restore(screen);
   const int n = static_cast<int>(f.items.size());
   std::vector<std::string> texts;
   for (const auto& item : f.items) texts.push_back(to_cp437(item.text));
-  int h = 1;
+  int h = w.resume_ >= 1 && w.resume_ <= n ? w.resume_ : 1;
+  w.resume_ = 0;
   auto choose = [&](int item, int code) {
     w.choice_ = item;
     return Outcome{Step::completed, code};
@@ -219,6 +222,7 @@ Outcome WindowAccess::menu(const FieldSpec& f) {
       if (code == key::Enter) return choose(0, code);
       continue;
     }
+    if (std::find(f.choose_keys.begin(), f.choose_keys.end(), code) != f.choose_keys.end()) return choose(h, code);
     const MenuItem& at = f.items[static_cast<std::size_t>(h) - 1];
     switch (code) {
       case key::Up:

@@ -59,7 +59,9 @@ void check_group(Context& ctx, Window& window, int field) {
 
 }  // namespace
 
-void SGRPSEL(Context& ctx) {
+void SGRPSEL(Context& ctx) { single_group_window(ctx, SGRPRPT); }
+
+void single_group_window(Context& ctx, void (*report)(Context&)) {
   Window window(ctx.screen, selection_window(ctx));
   ctx.screen.hide_cursor();
   window.display_all();
@@ -69,7 +71,7 @@ void SGRPSEL(Context& ctx) {
   };
   auto print = [&](int, int) {
     ctx.ACTION = action::change;
-    SGRPRPT(ctx);
+    report(ctx);
     return Flow::leave;
   };
   run_screen_loop(window, {.routines = {leave_on_esc, group, print}});

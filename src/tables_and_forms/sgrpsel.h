@@ -7,3 +7,6 @@
 /// printed last), looks it up in the group table when it is not on file, and
 /// prints it.
 void SGRPSEL(Context& ctx);
+/// The same window, with `report` run on the group chosen (in REPORT_GROUP)
+/// in place of printing it: SGRPSEL is this window with SGRPRPT.
+void single_group_window(Context& ctx, void (*report)(Context&));

@@ -13,9 +13,7 @@ e2e_start "$bin"
 e2e_past_title
 e2e_quit
 
-# Item k: number N<k>, amounts of whole cents.
-seq 0 $((n - 1)) | awk '{ printf "N%06d|Item %d|Fuel|L|82400|%d|%.2f|%d|%.2f\n", $1, $1, $1 % 97, ($1 % 1000) * 1.25, $1 % 89, ($1 % 777) * 3.5 }' |
-  qv_items_sql | sqlite3 "$E2E_DIR/QVMASTER.DAT"
+qv_numbered_items $n | qv_items_sql | sqlite3 "$E2E_DIR/QVMASTER.DAT"
 
 step="the report"
 e2e_start "$bin"

@@ -11,6 +11,7 @@
 #   qv_groups_sql  < DESC|UNIT
 #   qv_items_sql   < NUM|DESC|GRP|UNIT|DAT|PDQTY|PDAMT|TDQTY|TDAMT
 #   qv_entries_sql < NTRY|DAT|REF|ITMNO|ITMDSC|UNIT|QTY|AMT
+#   qv_numbered_items N   # the lines of N items for qv_items_sql
 
 _qv_awk_common='
 BEGIN { FS = "|"; for (i = 32; i < 127; i++) ord[sprintf("%c", i)] = i }
@@ -48,4 +49,10 @@ qv_entries_sql() {
       n, $1, $2, q(pad($3, 20)), q(pad($4, 7)), q(pad("", 20)), q(pad($5, 25)), q(pad($6, 4)), $7, $8,
       $1 + 32768, key($3, 20), recno(n) }
   END { print "COMMIT;" }'
+}
+
+# Item k of N (from 0): number N<k> in six digits, description "Item <k>",
+# group Fuel, unit L, amounts of whole cents.
+qv_numbered_items() {
+  seq 0 $(($1 - 1)) | awk '{ printf "N%06d|Item %d|Fuel|L|82400|%d|%.2f|%d|%.2f\n", $1, $1, $1 % 97, ($1 % 1000) * 1.25, $1 % 89, ($1 % 777) * 3.5 }'
 }

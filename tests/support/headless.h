@@ -71,13 +71,16 @@ void ScriptedKeyboard::run(Procedure&& procedure) {
   }
 }
 
-/// Counts what reaches it; keeps the last buffer presented.
+/// Counts what reaches it; keeps the last buffer presented, and shows each
+/// one to `on_present` when a test wants to see what was on the screen
+/// between keys.
 class HeadlessDisplay : public Display {
  public:
   void present(const ScreenBuffer& buffer, const CursorState& cursor) override {
     last = buffer;
     last_cursor = cursor;
     ++presents;
+    if (on_present) on_present(buffer);
   }
   void beep() override { ++beeps; }
   void scrolled(const Area& area, int n) override {
@@ -86,6 +89,7 @@ class HeadlessDisplay : public Display {
     ++scrolls;
   }
 
+  std::function<void(const ScreenBuffer&)> on_present;
   ScreenBuffer last;
   CursorState last_cursor;
   int presents = 0;

@@ -2,8 +2,8 @@
 /// A fresh program context for one test: data files in a new temporary
 /// directory (or in one the test keeps, to look at them once the context has
 /// gone, as the next run of the program would), a headless display, a
-/// scripted keyboard, a fixed date (20 December 2026) and a capturing
-/// printer.
+/// scripted keyboard, a fixed date (20 December 2026), a capturing printer
+/// and spool files in memory.
 
 #include <memory>
 #include <string>
@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "support/headless.h"
 #include "support/capture_printer.h"
+#include "support/memory_spool.h"
 #include "support/temp_dir.h"
 
 constexpr Date kTestToday = 82537;  // 20 December 2026
@@ -27,7 +28,7 @@ struct TestContext {
   /// `files`: the directory of the data files, when not a new one of its own.
   explicit TestContext(std::string vfs = "", const std::string& files = "")
       : engine(files.empty() ? dir.path() : files, std::move(vfs)), clock(kTestToday),
-        ctx(keys, display, engine, clock, printer) {}
+        ctx(keys, display, engine, clock, printer, spools) {}
 
   /// One scripted run of a procedure (a function of the context, such as
   /// `MAIN_MENU`): it must use the script queued so far up exactly, or the
@@ -52,5 +53,6 @@ struct TestContext {
   HeadlessDisplay display;
   FixedClock clock;
   CapturePrinter printer;
+  MemorySpoolFiles spools;
   Context ctx;
 };

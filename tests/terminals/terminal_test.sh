@@ -108,7 +108,8 @@ KP_Add            Plus       Plus       Plus       Plus       Plus       Plus
 KP_Subtract       Minus      Minus      Minus      Minus      Minus      Minus
 alt+x             Esc+x      Esc+x      Esc+x      Esc+x      -          -
 alt+F10           Esc+CtrlEsc Esc+CtrlEsc Esc+CtrlEsc Esc+CtrlEsc Esc+CtrlEsc Esc+CtrlEsc
-shift+F10         ShiftF10   -          ShiftF10   ShiftF10   ShiftF10   ShiftF10
+shift+F10         ShiftF10   ShiftF10   ShiftF10   ShiftF10   ShiftF10   ShiftF10
+shift+F7          ShiftF7    ShiftF7    ShiftF7    ShiftF7    ShiftF7    ShiftF7
 EOF
 )
 
@@ -116,7 +117,7 @@ declare -A code=(
   [Esc]=256 [Enter]=257 [Backspace]=258 [Home]=261 [Up]=262 [PgUp]=263 [End]=268 [Down]=269
   [PgDn]=270 [Ins]=271 [Del]=272 [ShiftEnter]=274 [ShiftTab]=276 [CtrlEsc]=279 [CtrlEnter]=280
   [CtrlBackspace]=281 [CtrlHome]=283 [CtrlPgUp]=284 [CtrlLeft]=285 [CtrlEnd]=287 [CtrlPgDn]=288
-  [CtrlBreak]=32767 [x]=120 [ShiftF10]=3594 [Plus]=43 [Minus]=45
+  [CtrlBreak]=32767 [x]=120 [ShiftF10]=3594 [ShiftF7]=3591 [Plus]=43 [Minus]=45
 )
 column=$(awk -v h="$host" 'NR == 1 { for (i = 2; i <= NF; i++) if ($i == h) print i }' <<<"$matrix")
 expected_of() { awk -v k="$1" -v c="$column" '$1 == k { print $c }' <<<"$matrix"; }
