@@ -25,6 +25,18 @@ MenuSpec reports_menu() {
                  {11, 11, " Group Listing "},
                  {13, 15, " Exit "}}},
   };
+  w.help = menu_help({"Reports menu",
+                      {
+                          heading("The items"),
+                          {"Item Costs", "prints the period and to-date costs of every item"},
+                          {"Group Costs", "prints the costs by group, with unit costs"},
+                          {"Single Group", "asks for a group and prints the costs of its items"},
+                          {"Cost Item Listing", "prints the list of the cost items"},
+                          {"Group Listing", "prints the list of the groups"},
+                          {"Exit", "back to the main menu"},
+                          {"Esc", "back to the main menu"},
+                          {"Ctrl+Esc", "back to the main menu at once"},
+                      }});
   return {std::move(w), {FLITMCOSRPT, FLGRPRPT, SGRPSEL, MASTLIST, GRPLIST}};
 }
 

@@ -25,6 +25,19 @@ MenuSpec transactions_menu() {
                  {11, 7, " Post Transactions "},
                  {13, 13, " Exit "}}},
   };
+  w.help = menu_help({"Transactions menu",
+                      {
+                          heading("The items"),
+                          {"Entries", "the transaction table: add, change and delete transactions"},
+                          {"Report by Entry", "prints the journal in entry number order"},
+                          {"Report by Reference", "prints the journal by reference, with totals"},
+                          {"Post Transactions",
+                           "adds each transaction to its item's totals and takes it off the journal; "
+                           "one whose item is not on file stays"},
+                          {"Exit", "back to the main menu"},
+                          {"Esc", "back to the main menu"},
+                          {"Ctrl+Esc", "back to the main menu at once"},
+                      }});
   return {std::move(w), {TRANTABL, ENTRYRPT, TRNREFRPT, POSTRNS}};
 }
 

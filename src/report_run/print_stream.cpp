@@ -78,6 +78,13 @@ WindowSpec fault_window(int reason_rows) {
     spec.texts.push_back({row, 1, "│"});
     spec.texts.push_back({row, kCols, "│"});
   }
+  spec.help = {"Printer error",
+               {
+                   {"R, Enter", "tries the printer again, going on from where it stopped"},
+                   {"I", "drops what could not be printed and goes on with the report"},
+                   {"A, Esc, Ctrl+Esc", "ends the program"},
+                   {"any other key", "beeps; the question stays"},
+               }};
   return spec;
 }
 

@@ -148,8 +148,8 @@ TEST(HelpWindow, ALongHelpScrolls) {
   Rig rig;
   auto at = [&](int first) {
     rig.check([&, first] {
-      const std::string where = std::to_string(first) + "-" + std::to_string(first + 19) + " of " +
-                                std::to_string(total);
+      const std::string where =
+          std::to_string(first) + "-" + std::to_string(first + 19) + " of " + std::to_string(total);
       EXPECT_TRUE(rig.shows(where)) << where << "\n" << rig.rows();
       EXPECT_TRUE(rig.shows("line " + std::to_string(first) + " ")) << first;
       EXPECT_EQ(rig.screen.text(25, 1, 80), std::string(80, ' '));
@@ -240,7 +240,8 @@ TEST(StatusLine, HiddenUnderAWindowThatCoversItAndBackAsItStands) {
     {
       Window inner(rig.screen, window(5, 10, 0x2F, {}));
       rig.screen.set_status("2 transactions posted, 1 left in the journal");
-      EXPECT_EQ(status_row(rig.screen).substr(0, 60), line("2 transactions posted, 1 left in the journal").substr(0, 60));
+      EXPECT_EQ(status_row(rig.screen).substr(0, 60),
+                line("2 transactions posted, 1 left in the journal").substr(0, 60));
       EXPECT_EQ(rig.screen.at(25, 66).attr, 0x2F);
     }
     // Back to the wide window's cells, not to the status line.

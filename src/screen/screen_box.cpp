@@ -77,7 +77,8 @@ class ScreenBox {
  public:
   ScreenBox(Screen& screen, std::string_view title, const std::vector<std::string>& lines)
       : box_(screen, title, rows(lines), cols(title, lines), kBoxAttr) {
-    for (std::size_t i = 0; i < lines.size(); ++i) box_.centre(3 + static_cast<int>(i) * 2, shown(lines[i]), kBoxAttr);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      box_.centre(3 + static_cast<int>(i) * 2, shown(lines[i]), kBoxAttr);
   }
 
  private:
@@ -100,18 +101,20 @@ const Help kStopHelp{"Program Stop",
                          {"Ctrl+Break", "nothing more: its box is up"},
                          {"any other key", "beeps; the box stays"},
                      }};
-const Help kFileInUseHelp{"File In Use",
-                          {
-                              {"Enter, Ctrl+Enter", "tries the file again"},
-                              {"Esc, Ctrl+Esc",
-                               "gives up: nothing is written, and a form keeps what was typed in it"},
-                              {"Ctrl+Break", "nothing while the box is up"},
-                              {"any other key", "beeps; the box stays"},
-                          }};
-const Help kHaltHelp{"Program Halt",
-                     {
-                         {"any key", "ends the program; the data files keep every change made before"},
-                     }};
+const Help kFileInUseHelp{
+    "File In Use",
+    {
+        {"Enter, Ctrl+Enter", "tries the file again"},
+        {"Esc, Ctrl+Esc", "gives up: nothing is written, and a form keeps what was typed in it"},
+        {"Ctrl+Break", "nothing while the box is up"},
+        {"any other key", "beeps; the box stays"},
+    }};
+const Help kHaltHelp{
+    "Program Halt",
+    {
+        {"Enter, Esc, any key", "ends the program; the data files keep every change made before"},
+        {"Ctrl+Break", "as any key"},
+    }};
 
 // The message line of a box that asks: the message in apostrophes, or "NO
 // REASON GIVEN" without them when it is empty.
@@ -214,13 +217,27 @@ bool Screen::show_help(const Help& help) {
     if (code == key::CtrlBreak) return true;
     int to = first;
     switch (code) {
-      case key::Up: to = first - 1; break;
-      case key::Down: to = first + 1; break;
-      case key::PgUp: to = first - shown; break;
-      case key::PgDn: to = first + shown; break;
-      case key::Home: to = 0; break;
-      case key::End: to = last_first; break;
-      default: beep(); continue;
+      case key::Up:
+        to = first - 1;
+        break;
+      case key::Down:
+        to = first + 1;
+        break;
+      case key::PgUp:
+        to = first - shown;
+        break;
+      case key::PgDn:
+        to = first + shown;
+        break;
+      case key::Home:
+        to = 0;
+        break;
+      case key::End:
+        to = last_first;
+        break;
+      default:
+        beep();
+        continue;
     }
     first = std::clamp(to, 0, last_first);
   }
