@@ -158,7 +158,10 @@ bool PrintStream::answer_faults(std::string error, Op op, Ignored ignored) {
   for (;;) {
     // Nor while the prompt waits for a key.
     pause();
-    if (printer_fault(ctx_, error) == FaultAnswer::ignore && !ignored()) return false;
+    if (printer_fault(ctx_, error) == FaultAnswer::ignore) {
+      dropped_ = true;
+      if (!ignored()) return false;
+    }
     error.clear();
     if (op(&error)) return true;
   }

@@ -79,6 +79,9 @@ class PrintStream {
   void put(char c);
   /// Sends what is left and ends the printer's run.
   void finish();
+  /// True while nothing of the run has been dropped: no fault was answered
+  /// with Ignore.
+  bool whole() const { return !dropped_; }
 
  private:
   /// What the batch holds for each band or run of bytes, followed by the
@@ -152,4 +155,5 @@ class PrintStream {
   std::atomic<bool> abandoned_ = false;
   bool started_ = false;
   bool finished_ = false;
+  bool dropped_ = false;
 };
