@@ -166,7 +166,8 @@ void Screen::draw_status(int from_col, int to_col) {
 
 int Screen::peek_key() {
   const int code = keyboard_.peek_key();
-  return code == key::CtrlBreak ? 0 : code;
+  // Neither is a key of the procedures.
+  return code == key::CtrlBreak || code == key::F(1) ? 0 : code;
 }
 
 void Screen::beep() { display_.beep(); }

@@ -74,7 +74,8 @@ class Screen {
   /// wait goes on. Any other key clears the status line's message. Sets
   /// nothing; callers record the last key.
   int read_key();
-  /// The next waiting key without taking it; 0 if none.
+  /// The next waiting key without taking it; 0 if none, or if it is
+  /// Ctrl+Break or F1, which the next read takes for itself.
   int peek_key();
   int last_key() const { return last_key_; }
   void set_last_key(int code) { last_key_ = code; }
