@@ -37,6 +37,7 @@ class TimedPrinter : public Printer {
   explicit TimedPrinter(std::string path) : file_(std::move(path)) {}
   bool begin(std::string* error) override { return file_.begin(error); }
   bool write(std::string_view bytes, std::string* error) override { return file_.write(bytes, error); }
+  std::string destination() const override { return file_.destination(); }
   bool end(std::string* error) override {
     const auto t0 = Wall::now();
     const bool ended = file_.end(error);

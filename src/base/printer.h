@@ -16,6 +16,9 @@ class Printer {
   virtual bool write(std::string_view bytes, std::string* error) = 0;
   /// The run is over: everything written reaches the printer.
   virtual bool end(std::string* error) = 0;
+  /// Where the last run went, as the user knows it: the file or device, the
+  /// command, the PDF file written. The status line names it after a report.
+  virtual std::string destination() const = 0;
   /// How many bytes a report gives the printer at a time: enough that a
   /// report of a million lines costs a few hundred writes, and few enough
   /// that the block being filled stays in the processor's cache.

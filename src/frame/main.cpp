@@ -39,6 +39,9 @@ Options:
   -h, --help     show this help and exit
       --version  show the version and exit
 
+F1 on any screen shows what each key does there; row 25 says what the last
+report, posting or period reset did.
+
 Stand-ins for keys that a terminal may not send:
   Ctrl+J   for Ctrl+Enter   take the whole form and run every check
   F10      for Ctrl+Esc     leave the current window at once

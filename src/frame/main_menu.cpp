@@ -50,6 +50,18 @@ MenuSpec main_menu() {
                  {14, 9, " Reset Period Costs "},
                  {16, 16, " Quit "}}},
   };
+  w.help = menu_help({"Main menu",
+                      {
+                          heading("The items"),
+                          {"Transactions", "the journal, its two reports and posting"},
+                          {"Cost Items", "the cost item table: add, change and delete items"},
+                          {"Group Items", "the group table: add, change and delete cost groups"},
+                          {"Reports", "the cost reports and the listings"},
+                          {"Reset Period Costs", "sets every item's period totals to zero, once confirmed"},
+                          {"Quit", "ends the program"},
+                          {"Esc", "ends the program"},
+                          {"Ctrl+Esc", "ends the program at once"},
+                      }});
   return {std::move(w), {TRNSMENU, MASTABL, GRPTABL, RPTMENU, PDRESET}};
 }
 

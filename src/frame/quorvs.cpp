@@ -39,6 +39,8 @@ void QUORVS(Context& ctx) {
   screen.set_forced_colour(on(light_grey, black));
   screen.blank({1, 1, kScreenRows, kScreenCols});
   screen.drop_forced_colour();
+  // Row 25 of the blanked screen: the status line, beneath every window.
+  screen.show_status_line();
   open_or_create(ctx.QVMASTER);
   open_or_create(ctx.QVTRANS);
   open_or_create(ctx.QVGROUP);

@@ -28,6 +28,19 @@ MenuSpec reports_menu() {
                  {13, 15, " Exit "}},
        .choose_keys = {key::F(3)}},
   };
+  w.help = menu_help({"Reports menu",
+                      {
+                          heading("The items"),
+                          {"Item Costs", "prints the period and to-date costs of every item"},
+                          {"Group Costs", "prints the costs by group, with unit costs"},
+                          {"Single Group", "asks for a group and prints the costs of its items"},
+                          {"Cost Item Listing", "prints the list of the cost items"},
+                          {"Group Listing", "prints the list of the groups"},
+                          {"F3", "shows the highlighted report on the screen instead of printing it"},
+                          {"Exit", "back to the main menu"},
+                          {"Esc", "back to the main menu"},
+                          {"Ctrl+Esc", "back to the main menu at once"},
+                      }});
   // F3 shows each report on the screen; the single group window asks for
   // its group first, as for printing.
   return {std::move(w),

@@ -40,6 +40,17 @@ WindowSpec title_window(Context& ctx) {
        .left_justify = true},
       {.kind = FieldKind::pass_through, .row = 21, .col = 54},
   };
+  w.help = {
+      "Title",
+      {
+          {"Enter, Down, Ctrl+Enter", "go on to the main menu"},
+          {"Esc", "takes back a character typed; then ends the program"},
+          {"Up", "takes back a character typed"},
+          {"Ctrl+Esc", "ends the program"},
+          {"a character", "is typed into the field after \"continue...\"; it changes nothing"},
+          {"Ins, Del, Backspace, Left, Right, Home, End, Tab, Ctrl+Home, Ctrl+End", "edit that character"},
+          {"PgUp, PgDn", "nothing"},
+      }};
   return w;
 }
 

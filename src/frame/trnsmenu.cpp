@@ -28,6 +28,20 @@ MenuSpec transactions_menu() {
                  {13, 13, " Exit "}},
        .choose_keys = {key::F(3)}},
   };
+  w.help = menu_help({"Transactions menu",
+                      {
+                          heading("The items"),
+                          {"Entries", "the transaction table: add, change and delete transactions"},
+                          {"Report by Entry", "prints the journal in entry number order"},
+                          {"Report by Reference", "prints the journal by reference, with totals"},
+                          {"Post Transactions",
+                           "adds each transaction to its item's totals and takes it off the journal; "
+                           "one whose item is not on file stays"},
+                          {"F3", "shows the highlighted report on the screen instead of printing it"},
+                          {"Exit", "back to the main menu"},
+                          {"Esc", "back to the main menu"},
+                          {"Ctrl+Esc", "back to the main menu at once"},
+                      }});
   // F3 shows the two reports on the screen.
   return {std::move(w),
           {TRANTABL, ENTRYRPT, TRNREFRPT, POSTRNS},

@@ -23,3 +23,21 @@ void run_menu(Context& ctx, Window& window, const MenuSpec& menu) {
   // enters the menu again.
   run_screen_loop(window, {.routines = {leave_on_esc, run_item}, .last_field = 1});
 }
+
+Help menu_help(const Help& own) {
+  static const Help keys{"Menu",
+                         {
+                             heading("In the menu"),
+                             {"Up, Down", "move the highlight; Down on the last item chooses it"},
+                             {"Home, End", "to the first or the last item"},
+                             {"Tab, Shift+Tab", "to the next or the previous item, going round"},
+                             {"Left, Right", "nothing: one item a row"},
+                             {"a letter", "to the next item that starts with it; Enter then runs it"},
+                             {"Enter", "runs the highlighted item; afterwards the highlight is on the first"},
+                             {"Esc", "leaves the menu"},
+                             {"Ins, Del, PgUp, PgDn", "nothing here"},
+                             {"Ctrl+Enter", "runs nothing: the highlight goes back to the first item"},
+                             {"Ctrl+Esc", "leaves the menu at once"},
+                         }};
+  return layered(keys, own);
+}

@@ -31,3 +31,7 @@ struct MenuSpec {
 
 /// The menu loop over an open menu window.
 void run_menu(Context& ctx, Window& window, const MenuSpec& menu);
+
+/// A menu window's help: `own` (what the menu's items do, and the keys that
+/// do otherwise in this menu) over the keys every menu has.
+Help menu_help(const Help& own);

@@ -53,6 +53,7 @@ class FilePrinter : public Printer {
   bool end(std::string* error) override;
 
   const std::string& path() const { return path_; }
+  std::string destination() const override { return path_; }
 
  private:
   std::string path_;
@@ -104,6 +105,8 @@ class CommandPrinter : public Printer {
   bool end(std::string* error) override;
 
   const std::string& command() const { return command_; }
+  /// The command as the setting gives it: "|lp -d office".
+  std::string destination() const override { return "|" + command_; }
   /// The command running on the run, 0 when none.
   pid_t running() const { return ended_ ? 0 : child_; }
   /// The process group of the last command, while anything of it may still

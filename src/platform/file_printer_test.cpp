@@ -64,15 +64,20 @@ TEST(FilePrinter, SettingChoosesThePrinter) {
     auto* file = dynamic_cast<FilePrinter*>(p.get());
     auto* command = dynamic_cast<CommandPrinter*>(p.get());
     auto* pdf = dynamic_cast<PdfPrinter*>(p.get());
+    // What the status line names after a report: as the setting gives it
+    // (a PDF printer names the file each run writes, below).
     if (c.file) {
       ASSERT_NE(file, nullptr);
       EXPECT_EQ(file->path(), c.file);
+      EXPECT_EQ(p->destination(), c.file);
     } else if (c.command) {
       ASSERT_NE(command, nullptr);
       EXPECT_EQ(command->command(), c.command);
+      EXPECT_EQ(p->destination(), "|" + std::string(c.command));
     } else {
       ASSERT_NE(pdf, nullptr);
       EXPECT_EQ(pdf->path(), c.pdf);
+      EXPECT_EQ(p->destination(), c.pdf);
     }
   }
 }

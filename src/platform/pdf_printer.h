@@ -69,6 +69,7 @@ class PdfPrinter : public Printer {
   const std::string& path() const { return path_; }
   /// The file of the current or the last run.
   const std::string& file() const { return file_; }
+  std::string destination() const override { return file_.empty() ? path_ : file_; }
 
  private:
   enum class State { idle, drawing, finishing };

@@ -130,8 +130,10 @@ TEST(PdfPrinter, EachRunIsANewFileAndNoFileIsEverOverwritten) {
   std::string error;
   ASSERT_TRUE(run(p, page(1), &error)) << error;
   EXPECT_EQ(p.file(), dir.file("costs-2.pdf"));
+  EXPECT_EQ(p.destination(), dir.file("costs-2.pdf"));  // as the status line names it
   ASSERT_TRUE(run(p, page(2), &error)) << error;
   EXPECT_EQ(p.file(), dir.file("costs-4.pdf"));
+  EXPECT_EQ(p.destination(), dir.file("costs-4.pdf"));
   EXPECT_EQ(slurp(dir.file("costs.pdf")), "a letter, not a report");
   EXPECT_EQ(slurp(dir.file("costs-3.pdf")), "kept");
   EXPECT_EQ(info(dir.file("costs-2.pdf"), "Pages"), "1");

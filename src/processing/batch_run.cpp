@@ -5,7 +5,7 @@
 
 #include "data/file_error.h"
 
-void run_batch(Context& ctx, WindowSpec window, const std::function<const KeyedFile*()>& writes) {
+bool run_batch(Context& ctx, WindowSpec window, const std::function<const KeyedFile*()>& writes) {
   Window shown(ctx.screen, std::move(window));
   ctx.screen.hide_cursor();
   ctx.screen.flush();
@@ -15,24 +15,24 @@ void run_batch(Context& ctx, WindowSpec window, const std::function<const KeyedF
   if (const std::string folder = ctx.engine.snapshot_folder(); !folder.empty()) {
     const int kept = ctx.engine.snapshot(folder, &refused);
     // Given up in the "File In Use" box: nothing has changed.
-    if (kept == file_error::in_use) return;
+    if (kept == file_error::in_use) return false;
     if (kept != 0) {
       ctx.screen.stop(refused);
-      return;
+      return false;
     }
   }
   {
     WriteBatch batch(ctx.engine);
     // Without a batch the writes would each commit on their own: a run that
     // stopped part-way would stay half made.
-    if (!batch.held()) return;
+    if (!batch.held()) return false;
     if (const KeyedFile* failed = writes()) {
       refused = std::string(failed->error());
     } else {
-      batch.commit();
-      return;
+      return batch.commit();
     }
   }
   // The batch has been rolled back: nothing is held while the box waits.
   ctx.screen.stop(refused);
+  return false;
 }

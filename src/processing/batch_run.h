@@ -28,5 +28,6 @@
 #include "context/context.h"
 #include "screen/window.h"
 
-/// Runs `writes` as one batch under `window`.
-void run_batch(Context& ctx, WindowSpec window, const std::function<const KeyedFile*()>& writes);
+/// Runs `writes` as one batch under `window`. True when the batch was
+/// committed: the run is in the files.
+bool run_batch(Context& ctx, WindowSpec window, const std::function<const KeyedFile*()>& writes);

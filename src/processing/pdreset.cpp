@@ -32,6 +32,19 @@ WindowSpec confirmation_window(Context& ctx) {
        .left_justify = true},
       {.kind = FieldKind::pass_through, .row = 7, .col = 47},  // 3 the reset
   };
+  w.help = {
+      "Period reset",
+      {
+          {"Enter, Down, Ctrl+Enter",
+           "reset: every cost item's period quantity and amount become zero; the "
+           "to-date figures stay. The files are kept in snapshots/ first"},
+          {"Esc", "takes back a character typed; then leaves without resetting"},
+          {"Up", "takes back a character typed"},
+          {"Ctrl+Esc", "leaves without resetting"},
+          {"a character", "is typed into the answer; it changes nothing"},
+          {"Ins, Del, Backspace, Left, Right, Home, End, Tab, Ctrl+Home, Ctrl+End", "edit that character"},
+          {"PgUp, PgDn", "nothing"},
+      }};
   return w;
 }
 

@@ -26,7 +26,9 @@ WindowSpec posting_window() {
 void POSTRNS(Context& ctx) {
   QVM& item = ctx.QVM;
   const QVT& entry = ctx.QVT;
-  run_batch(ctx, posting_window(), [&]() -> const KeyedFile* {
+  long posted = 0, left = 0;
+  const bool done = run_batch(ctx, posting_window(), [&]() -> const KeyedFile* {
+    posted = left = 0;
     ctx.QVTRANS.set(QVT::QVTRN);
     for (;;) {
       ctx.QVTRANS.next();
@@ -36,7 +38,10 @@ void POSTRNS(Context& ctx) {
       item.DESC = entry.ITMDSC;
       ctx.QVMASTER.get(QVM::QVMAST);
       // No such item: the transaction waits for the next run.
-      if (ctx.QVMASTER.error_code() == file_error::not_found) continue;
+      if (ctx.QVMASTER.error_code() == file_error::not_found) {
+        ++left;
+        continue;
+      }
       if (ctx.QVMASTER.error_code() != 0) return &ctx.QVMASTER;
       // One transaction at a time, in this order: an item posted to several
       // times ends with the sums the journal gives in entry order, and the
@@ -52,6 +57,10 @@ void POSTRNS(Context& ctx) {
       // the next, so the next read returns the one that followed it.
       ctx.QVTRANS.erase();
       if (ctx.QVTRANS.error_code() != 0) return &ctx.QVTRANS;
+      ++posted;
     }
   });
+  if (done)
+    ctx.screen.set_status(counted(posted, "transaction") + " posted, " + std::to_string(left) +
+                          " left in the journal");
 }

@@ -29,8 +29,10 @@ WindowSpec standby_window() {
 
 void RESETPD(Context& ctx) {
   KeyedFile& items = ctx.QVMASTER;
-  run_batch(ctx, standby_window(), [&]() -> const KeyedFile* {
+  const bool done = run_batch(ctx, standby_window(), [&]() -> const KeyedFile* {
     items.zero_each({&ctx.QVM.PDQTY, &ctx.QVM.PDAMT});
     return items.error_code() == 0 ? nullptr : &items;
   });
+  // Every item on file was rewritten.
+  if (done) ctx.screen.set_status("Period reset: " + counted(items.records(), "item"));
 }

@@ -10,12 +10,27 @@
 #include "base/program_end.h"
 #include "screen/reason_box.h"
 
+namespace {
+
+const Help& printer_fault_help() {
+  static const Help help{"Printer error",
+                         {
+                             {"R, Enter", "tries the printer again, going on from where it stopped"},
+                             {"I", "drops what could not be printed and goes on with the report"},
+                             {"A, Esc, Ctrl+Esc", "ends the program"},
+                             {"any other key", "beeps; the question stays"},
+                         }};
+  return help;
+}
+
+}  // namespace
+
 FaultAnswer printer_fault(Context& ctx, std::string_view error) {
   Screen& screen = ctx.screen;
   const int last_key = screen.last_key();
   FaultAnswer answer;
   {
-    const ReasonBox box(screen, "Printer error", error, "Retry, Ignore or Abort? (R/I/A)");
+    const ReasonBox box(screen, "Printer error", error, "Retry, Ignore or Abort? (R/I/A)", printer_fault_help());
     for (;;) {
       const int k = screen.read_key();
       if (k == 'r' || k == 'R' || k == key::Enter) {
@@ -87,7 +102,10 @@ bool PrintStream::answer_faults(std::string error, Op op, Ignored ignored) {
   for (;;) {
     // Nor while the prompt waits for a key.
     pause();
-    if (printer_fault(ctx_, error) == FaultAnswer::ignore && !ignored()) return false;
+    if (printer_fault(ctx_, error) == FaultAnswer::ignore) {
+      dropped_ = true;
+      if (!ignored()) return false;
+    }
     error.clear();
     if (op(&error)) return true;
   }

@@ -90,6 +90,9 @@ class PrintStream {
   void ask_printer();
   /// The printer gave the run up.
   bool given_up() const { return given_up_; }
+  /// True while nothing of the run has been dropped: no fault was answered
+  /// with Ignore.
+  bool whole() const { return !dropped_; }
 
  private:
   /// What the batch holds for each band or run of bytes, followed by the
@@ -165,4 +168,5 @@ class PrintStream {
   bool started_ = false;
   bool finished_ = false;
   bool given_up_ = false;
+  bool dropped_ = false;
 };

@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "base/cp437.h"
+
 namespace {
 
 // Fields read that are not of the file's record are a fault of the
@@ -13,6 +15,18 @@ namespace {
 [[noreturn]] void bad_reads(std::string_view file) {
   std::fprintf(stderr, "report reads: a field not of the record of %.*s\n", static_cast<int>(file.size()), file.data());
   std::abort();
+}
+
+// What the status line says a run did: its pages and where they went, the
+// end of a destination too long for the line kept (a file's name is at the
+// end of its path).
+std::string printed(int pages, bool whole, const std::string& destination) {
+  if (!whole) return "Report not printed in whole: a printer fault was ignored";
+  const std::string what = counted(pages, "page") + " printed to ";
+  std::string where = cp437::from_utf8(destination, '?');
+  const std::size_t room = static_cast<std::size_t>(Screen::kStatusWidth) - what.size();
+  if (where.size() > room) where = "..." + where.substr(where.size() - (room - 3));
+  return what + where;
 }
 
 }  // namespace
@@ -83,6 +97,7 @@ void Report::footer() {
   for (int i = 0; i < k; ++i) out_.put('\n');
   send(footer_);
   lines_ += footer_.lines();
+  ++pages_;
 }
 
 void Report::print(Band& band) {
@@ -103,6 +118,9 @@ void Report::close() {
   // The printer's end may wait on a command or on the fault prompt.
   reads_.release();
   out_.finish();
+  // A report shown on the screen goes to its spool, and the viewer says
+  // what there is to say.
+  if (ctx_.report_to == nullptr) ctx_.screen.set_status(printed(pages_, out_.whole(), ctx_.printer.destination()));
 }
 
 bool Report::start(KeyedFile& file, KeyId key) {

@@ -89,7 +89,8 @@ class Report {
   /// that fills the body exactly stays; a band is never split.
   void print(Band& band);
   /// Prints the footer of the last page, ends the run's reads and then the
-  /// printer's run.
+  /// printer's run, and says on the status line what was printed where:
+  /// "3 pages printed to QVPRINT.TXT".
   void close();
 
   /// The usual start of a run: the single CR, the file at the start of the
@@ -107,6 +108,8 @@ class Report {
 
   int line_counter() const { return lines_; }
   bool is_open() const { return open_; }
+  /// Pages ended so far (each by its footer).
+  int pages() const { return pages_; }
 
  private:
   void footer();
@@ -125,6 +128,7 @@ class Report {
   int lines_ = 0;
   bool open_ = false;
   unsigned records_read_ = 0;
+  int pages_ = 0;
 };
 
 /// A page header band: three blank lines (every page header starts with

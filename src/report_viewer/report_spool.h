@@ -67,6 +67,8 @@ class ReportSpool : public Printer {
   /// run up at the next `go_on` instead of asking the printer prompt.
   bool write(std::string_view bytes, std::string* error) override;
   bool end(std::string* error) override;
+  /// The screen, where a report shown goes.
+  std::string destination() const override { return "the screen"; }
   /// False once the spool could not be written, or when `watch` says to
   /// stop.
   bool go_on() override;

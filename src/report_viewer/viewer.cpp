@@ -32,18 +32,25 @@ constexpr Attr kProgressBorder = on(light_cyan, blue);
 constexpr int kTextCol = 7;
 using SearchText = Text<40>;
 
-const std::vector<ViewerKey> kKeys = {
-    {"Up, Down", "one line up or down"},
-    {"PgUp, PgDn", "24 lines up or down"},
-    {"Home, Ctrl+Home", "the first line"},
-    {"End, Ctrl+End", "the last screen"},
-    {"Ctrl+PgUp", "the first line of the previous page"},
-    {"Ctrl+PgDn", "the first line of the next page"},
-    {"F7", "find a text (capitals or not): the next line holding it"},
-    {"Shift+F7", "find the same text again"},
-    {"F2", "print the report"},
-    {"Esc, F10, Ctrl+Esc", "back to the menu"},
-};
+const Help kKeys = {"Report on the screen",
+                   {
+                       {"Up, Down", "one line up or down"},
+                       {"PgUp, PgDn", "24 lines up or down"},
+                       {"Home, Ctrl+Home", "the first line"},
+                       {"End, Ctrl+End", "the last screen"},
+                       {"Ctrl+PgUp", "the first line of the previous page"},
+                       {"Ctrl+PgDn", "the first line of the next page"},
+                       {"F7", "find a text (capitals or not): the next line holding it"},
+                       {"Shift+F7", "find the same text again"},
+                       {"F2", "print the report"},
+                       {"Esc, F10, Ctrl+Esc", "back to the menu"},
+                   }};
+
+const Help kFindKeys = {"Find a text",
+                        {
+                            {"Enter", "finds the next line holding the text typed"},
+                            {"Esc", "back to the report"},
+                        }};
 
 WindowSpec progress_window() {
   return {.rows = 3,
@@ -58,7 +65,7 @@ WindowSpec progress_window() {
           }};
 }
 
-WindowSpec viewer_window() { return {.rows = kScreenRows, .cols = kScreenCols, .attr = kReport}; }
+WindowSpec viewer_window() { return {.rows = kScreenRows, .cols = kScreenCols, .attr = kReport, .help = kKeys}; }
 
 WindowSpec text_window(SearchText& text) {
   return {.rows = 1,
@@ -76,7 +83,8 @@ WindowSpec text_window(SearchText& text) {
                .format = Format::Text(static_cast<int>(SearchText::size())),
                .edit_attr = on(black, light_grey),
                .insert = true},
-          }};
+          },
+          .help = layered({"", field_editing_help()}, kFindKeys)};
 }
 
 // Why a report cannot be shown, until Enter (or Esc) is pressed.
@@ -84,7 +92,12 @@ void not_shown(Context& ctx, std::string_view reason) {
   Screen& screen = ctx.screen;
   const int last_key = screen.last_key();
   {
-    const ReasonBox box(screen, "Report not shown", reason, "Press Enter to go on");
+    const ReasonBox box(screen, "Report not shown", reason, "Press Enter to go on",
+                        {"Report not shown",
+                         {
+                             {"Enter, Esc", "back to the menu"},
+                             {"any other key", "beeps; the box stays"},
+                         }});
     for (;;) {
       const int k = screen.read_key();
       if (k == key::Enter || k == key::CtrlEnter || k == key::Esc || k == key::CtrlEsc) break;
@@ -171,8 +184,6 @@ class Viewer {
   Viewer(Context& ctx, std::string name, ReportSpool& spool)
       : ctx_(ctx), screen_(ctx.screen), name_(std::move(name)), spool_(spool), window_(screen_, viewer_window()) {
     screen_.hide_cursor();
-    // F1 help: this screen's keys are kKeys (viewer_keys()); this is where
-    // the viewer hands them to the help window, once the screen has one.
   }
 
   /// The key loop, until the user leaves; false when the spool could not be
@@ -353,4 +364,4 @@ void view_report(Context& ctx, std::string name, void (*report)(Context&), ViewT
   not_shown(ctx, read_error);
 }
 
-const std::vector<ViewerKey>& viewer_keys() { return kKeys; }
+const Help& viewer_help() { return kKeys; }

@@ -36,10 +36,5 @@ struct ViewTiming {
 /// or stops the run.
 void view_report(Context& ctx, std::string name, void (*report)(Context&), ViewTiming timing = {});
 
-/// A key of the viewer and what it does there, as its F1 help lists them.
-struct ViewerKey {
-  std::string_view keys;
-  std::string_view does;
-};
-/// The viewer's keys, in the order the help lists them.
-const std::vector<ViewerKey>& viewer_keys();
+/// The viewer's keys, as its F1 help lists them.
+const Help& viewer_help();

@@ -53,7 +53,8 @@ std::vector<std::string> reason_lines(std::string_view reason) {
 
 // The title centred in the border, the reason's lines from row 2 on, a
 // blank row, the question, the border.
-WindowSpec box_window(std::string_view title, const std::vector<std::string>& lines, std::string_view question) {
+WindowSpec box_window(std::string_view title, const std::vector<std::string>& lines, std::string_view question,
+                      Help help) {
   const int question_row = static_cast<int>(lines.size()) + 3;
   const int rows = question_row + 1;
   const std::string heading = " " + std::string(title) + " ";
@@ -73,17 +74,19 @@ WindowSpec box_window(std::string_view title, const std::vector<std::string>& li
     spec.texts.push_back({row, 1, "│"});
     spec.texts.push_back({row, kCols, "│"});
   }
+  spec.help = std::move(help);
   return spec;
 }
 
 }  // namespace
 
-ReasonBox::ReasonBox(Screen& screen, std::string_view title, std::string_view reason, std::string_view question)
-    : ReasonBox(screen, title, reason_lines(to_cp437(reason)), question) {}
+ReasonBox::ReasonBox(Screen& screen, std::string_view title, std::string_view reason, std::string_view question,
+                     Help help)
+    : ReasonBox(screen, title, reason_lines(to_cp437(reason)), question, std::move(help)) {}
 
 ReasonBox::ReasonBox(Screen& screen, std::string_view title, const std::vector<std::string>& lines,
-                     std::string_view question)
-    : window_(screen, box_window(title, lines, question)) {
+                     std::string_view question, Help help)
+    : window_(screen, box_window(title, lines, question, std::move(help))) {
   // Written as code page 437, which a text item would take for UTF-8.
   for (std::size_t i = 0; i < lines.size(); ++i) window_.write(2 + static_cast<int>(i), 3, lines[i]);
   screen.hide_cursor();

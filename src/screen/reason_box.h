@@ -20,11 +20,13 @@
 class ReasonBox {
  public:
   /// `reason` is UTF-8, as every error text is; `title` and `question` are
-  /// plain ASCII.
-  ReasonBox(Screen& screen, std::string_view title, std::string_view reason, std::string_view question);
+  /// plain ASCII. `help` is what F1 shows over the box: its keys.
+  ReasonBox(Screen& screen, std::string_view title, std::string_view reason, std::string_view question,
+            Help help = {});
 
  private:
-  ReasonBox(Screen& screen, std::string_view title, const std::vector<std::string>& lines, std::string_view question);
+  ReasonBox(Screen& screen, std::string_view title, const std::vector<std::string>& lines, std::string_view question,
+            Help help);
 
   Window window_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "base/keys.h"
 
@@ -107,14 +108,66 @@ int Screen::read_key() {
   for (;;) {
     flush();
     const int code = keyboard_.read_key();
+    // The help changes nothing under it, the status message included.
+    if (code == key::F(1)) {
+      if (show_help(help())) stop("Ctrl-Break");
+      continue;
+    }
+    set_status("");
     if (code != key::CtrlBreak) return code;
     stop("Ctrl-Break");
   }
 }
 
+const Help& Screen::help() const {
+  static const Help none{"Help", {}};
+  for (auto it = helps_.rbegin(); it != helps_.rend(); ++it)
+    if (!(*it)->empty()) return **it;
+  return none;
+}
+
+namespace {
+
+constexpr Attr kStatusAttr = 0x07;  // the blanked screen's own colours
+constexpr std::string_view kHelpKey = "F1 Help";
+
+}  // namespace
+
+std::string counted(long n, std::string_view noun) {
+  return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
+}
+
+void Screen::show_status_line() {
+  status_on_ = true;
+  draw_status(1, kScreenCols);
+}
+
+void Screen::set_status(std::string_view message) {
+  message = message.substr(0, kStatusWidth);
+  if (message == status_) return;
+  status_ = std::string(message);
+  if (status_on_) draw_status(1, kStatusWidth);
+}
+
+void Screen::draw_status(int from_col, int to_col) {
+  if (!status_on_) return;
+  const int help_col = kScreenCols - static_cast<int>(kHelpKey.size()) + 1;
+  for (int c = from_col; c <= to_col; ++c) {
+    if (covered_[static_cast<std::size_t>(c - 1)] > 0) continue;
+    std::uint8_t ch = ' ';
+    if (c >= help_col) {
+      ch = static_cast<std::uint8_t>(kHelpKey[static_cast<std::size_t>(c - help_col)]);
+    } else if (c <= static_cast<int>(status_.size())) {
+      ch = static_cast<std::uint8_t>(status_[static_cast<std::size_t>(c - 1)]);
+    }
+    buffer_.at(kStatusRow, c) = {ch, kStatusAttr};
+  }
+}
+
 int Screen::peek_key() {
   const int code = keyboard_.peek_key();
-  return code == key::CtrlBreak ? 0 : code;
+  // Neither is a key of the procedures.
+  return code == key::CtrlBreak || code == key::F(1) ? 0 : code;
 }
 
 void Screen::beep() { display_.beep(); }
@@ -129,4 +182,28 @@ void SavedArea::restore(Screen& screen) {
   std::size_t i = 0;
   each_cell(screen, area_, [&](Cell& cell) { cell = cells_[i++]; });
   *this = {};
+}
+
+namespace {
+
+// The columns of `area` on the status line's row, clipped to the screen;
+// first > last when it does not reach that row.
+std::pair<int, int> status_columns(const Area& area) {
+  if (area.row > Screen::kStatusRow || area.row + area.rows - 1 < Screen::kStatusRow) return {1, 0};
+  return {std::max(area.col, 1), std::min(area.col + area.cols - 1, kScreenCols)};
+}
+
+}  // namespace
+
+Overlay::Overlay(Screen& screen, const Area& area) : screen_(screen), saved_(screen, area) {
+  const auto [first, last] = status_columns(area);
+  for (int c = first; c <= last; ++c) ++screen_.covered_[static_cast<std::size_t>(c - 1)];
+}
+
+Overlay::~Overlay() {
+  const auto [first, last] = status_columns(saved_.area());
+  saved_.restore(screen_);
+  for (int c = first; c <= last; ++c) --screen_.covered_[static_cast<std::size_t>(c - 1)];
+  // What the status line says may have changed while it was covered.
+  if (first <= last) screen_.draw_status(first, last);
 }

@@ -9,6 +9,14 @@
 /// procedure on a headless display with a scripted keyboard.
 ///
 /// Rows and columns are counted from 1.
+///
+/// Row 25 of the blanked screen belongs to the status line once the program
+/// has turned it on (`show_status_line`): beneath every window, in the
+/// screen's base colours, "F1 Help" at its right end and, at its left, what
+/// the last finished action did, until the next key. Windows and boxes are
+/// `Overlay`s over it: a cell that an overlay covers shows the overlay, and
+/// when the last overlay over a cell closes the cell shows the status line
+/// as it stands then.
 
 #include <array>
 #include <cstdint>
@@ -21,6 +29,7 @@
 #include "base/display.h"
 #include "base/keyboard.h"
 #include "base/screen_buffer.h"
+#include "screen/help.h"
 
 class Screen {
  public:
@@ -59,11 +68,14 @@ class Screen {
   const CursorState& cursor() const { return cursor_; }
 
   // Keys.
-  /// Show the screen, then wait for a key and take it. Ctrl+Break never comes
-  /// back from here: it brings up the stop box "Ctrl-Break" and the wait goes
-  /// on. Sets nothing; callers record the last key.
+  /// Show the screen, then wait for a key and take it. Neither Ctrl+Break
+  /// nor F1 comes back from here: Ctrl+Break brings up the stop box
+  /// "Ctrl-Break", F1 the help of the newest window that has one, and the
+  /// wait goes on. Any other key clears the status line's message. Sets
+  /// nothing; callers record the last key.
   int read_key();
-  /// The next waiting key without taking it; 0 if none.
+  /// The next waiting key without taking it; 0 if none, or if it is
+  /// Ctrl+Break or F1, which the next read takes for itself.
   int peek_key();
   int last_key() const { return last_key_; }
   void set_last_key(int code) { last_key_ = code; }
@@ -94,9 +106,43 @@ class Screen {
   /// non-zero status).
   [[noreturn]] void halt(int code, std::string_view text);
 
+  // Help.
+  /// Make `help` what F1 shows from now on, until `pop_help`: a window
+  /// gives its own help here for as long as it is open. An empty help
+  /// leaves F1 to the window below it.
+  void push_help(const Help* help) { helps_.push_back(help); }
+  void pop_help() { helps_.pop_back(); }
+  /// The help F1 shows now.
+  const Help& help() const;
+  /// Puts up the help window over everything, centred, until Esc or F1; Up,
+  /// Down, PgUp, PgDn, Home and End move through a help longer than the
+  /// window. Afterwards every cell and the cursor are as they were, and the
+  /// last key is untouched. True when Ctrl+Break closed it instead, for the
+  /// caller to answer as its own wait would have.
+  bool show_help(const Help& help);
+
+  // The status line.
+  static constexpr int kStatusRow = kScreenRows;
+  /// Characters of a message at most: the line's left part, up to a blank
+  /// before "F1 Help".
+  static constexpr int kStatusWidth = kScreenCols - 8;
+  /// Turn the status line on: it is drawn now, and kept from here on.
+  void show_status_line();
+  /// What an action just did (code page 437, cut to kStatusWidth), shown
+  /// until the next key; empty clears it.
+  void set_status(std::string_view message);
+  const std::string& status() const { return status_; }
+
   Display& display() { return display_; }
 
  private:
+  friend class Overlay;
+  /// The next key for a box the screen puts up: F1 shows `help`, Ctrl+Break
+  /// comes back as itself, any other key clears the status message.
+  int box_key(const Help& help);
+  /// The status line into the cells of row 25 that no overlay covers.
+  void draw_status(int from_col, int to_col);
+
   Keyboard& keyboard_;
   Display& display_;
   ScreenBuffer buffer_;
@@ -106,7 +152,16 @@ class Screen {
   Area current_area_{1, 1, kScreenRows, kScreenCols};
   bool forced_ = false;
   Attr forced_attr_ = 0x07;
+  std::vector<const Help*> helps_;
+  bool status_on_ = false;
+  std::string status_;
+  /// How many overlays cover each cell of the status line's row.
+  std::array<int, kScreenCols> covered_{};
 };
+
+/// `n` and `noun`, plural unless n is 1 ("1 page", "3 pages"): the counts
+/// the status line gives.
+std::string counted(long n, std::string_view noun);
 
 /// What a rectangle of the screen showed, kept to be put back: the cells a
 /// window or a box covers while it is open, the cells under a highlight.
@@ -124,4 +179,19 @@ class SavedArea {
  private:
   Area area_{0, 0, 0, 0};
   std::vector<Cell> cells_;
+};
+
+/// What a window or a box puts over the screen while it is open: the cells
+/// it covers are kept and put back when it closes, and it hides the status
+/// line where it covers it. Overlays nest strictly: the newest closes first.
+class Overlay {
+ public:
+  Overlay(Screen& screen, const Area& area);
+  ~Overlay();
+  Overlay(const Overlay&) = delete;
+  Overlay& operator=(const Overlay&) = delete;
+
+ private:
+  Screen& screen_;
+  SavedArea saved_;
 };

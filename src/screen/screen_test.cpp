@@ -199,11 +199,13 @@ TEST(Screen, CtrlBreakAtAWaitShowsTheStopBoxThenTheWaitGoesOn) {
   EXPECT_EQ(quit.keys.read_key(), 'q') << "the box took only its own key";
 }
 
-TEST(Screen, PeekKeyNeverHandsOnCtrlBreak) {
-  Rig rig;
-  rig.keys.add({key::CtrlBreak});
-  EXPECT_EQ(rig.screen.peek_key(), 0);
-  EXPECT_EQ(rig.keys.read_key(), key::CtrlBreak) << "still waiting for the next read";
+TEST(Screen, PeekKeyNeverHandsOnCtrlBreakOrF1) {
+  for (const int k : {key::CtrlBreak, key::F(1)}) {
+    Rig rig;
+    rig.keys.add({k});
+    EXPECT_EQ(rig.screen.peek_key(), 0);
+    EXPECT_EQ(rig.keys.read_key(), k) << "still waiting for the next read";
+  }
 }
 
 TEST(Screen, HaltShowsTheErrorWaitsForAKeyAndEndsWithAFailure) {

@@ -39,7 +39,8 @@ Window::Window(Screen& screen, WindowSpec spec) : screen_(screen), spec_(std::mo
   top_ = place_row(screen_.current_area(), spec_.rows);
   left_ = place_col(screen_.current_area(), spec_.cols);
   saved_cursor_ = screen_.cursor();
-  saved_ = SavedArea(screen_, {top_, left_, spec_.rows, spec_.cols});
+  covered_.emplace(screen_, Area{top_, left_, spec_.rows, spec_.cols});
+  screen_.push_help(&spec_.help);
 
   const std::string blanks(static_cast<std::size_t>(std::max(spec_.cols, 0)), ' ');
   for (int r = 1; r <= spec_.rows; ++r) write(r, 1, blanks, spec_.attr);
@@ -59,7 +60,8 @@ Window::Window(Screen& screen, WindowSpec spec) : screen_(screen), spec_(std::mo
 }
 
 Window::~Window() {
-  saved_.restore(screen_);
+  screen_.pop_help();
+  covered_.reset();
   screen_.set_cursor(saved_cursor_);
 }
 

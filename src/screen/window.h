@@ -10,7 +10,8 @@
 /// A `Window` is an open window: opening places it by the placement rule
 /// (below the current area when it fits), saves the cells it covers, fills it
 /// with blanks in the window colour and draws it; destroying it puts the
-/// saved cells back. Windows nest strictly: the newest closes first.
+/// saved cells back. Windows nest strictly: the newest closes first. While
+/// it is open its help is what F1 shows.
 ///
 /// Placement, with the current area at row A, column X, width W and a window
 /// of R rows and K columns:
@@ -28,6 +29,7 @@
 #include "base/attr.h"
 #include "screen/field_ref.h"
 #include "screen/format.h"
+#include "screen/help.h"
 #include "screen/screen.h"
 
 /// A rectangle whose cells all take one attribute.
@@ -102,6 +104,9 @@ struct WindowSpec {
   /// field that refuses its text ("NOT A NUMBER"); none for a window without
   /// one, where the beep alone says so.
   std::function<void(Window&, std::string_view)> message_line = nullptr;
+  /// What F1 shows while this window is the newest (screen/help.h); none:
+  /// the help of the window under it.
+  Help help = {};
 };
 
 /// UTF-8 text to code page 437 bytes (a character with no code becomes "?").
@@ -170,7 +175,7 @@ class Window {
   Screen& screen_;
   WindowSpec spec_;
   int top_ = 1, left_ = 1;
-  SavedArea saved_;
+  std::optional<Overlay> covered_;
   CursorState saved_cursor_;
 
   int next_ = 1;       ///< field selected or due next (0: after the last completed)

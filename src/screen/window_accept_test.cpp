@@ -117,7 +117,7 @@ TEST(Accept, PauseCompletesWithAnyKeyButEscAndUpGoBack) {
   struct Case {
     int key;
     int field;
-  } cases[] = {{key::Enter, 2}, {'x', 2}, {key::F(1), 2}, {key::Esc, 1}, {key::Up, 1}, {key::CtrlEsc, 2}};
+  } cases[] = {{key::Enter, 2}, {'x', 2}, {key::F(2), 2}, {key::Esc, 1}, {key::Up, 1}, {key::CtrlEsc, 2}};
   for (const Case& c : cases) {
     Rig rig;
     WindowSpec spec{10, 40, 0x07};
@@ -420,7 +420,7 @@ TEST(MenuField, Keys) {
       {{End, Enter}, 2, 6, Enter},
       {{End, Home, Enter}, 2, 1, Enter},
       {{Right, Left, Enter}, 2, 1, Enter},  // one item per row: the highlight stays
-      {{F(1), PgDn, Backspace, Enter}, 2, 1, Enter},
+      {{F(2), PgDn, Backspace, Enter}, 2, 1, Enter},
       {{Down, CtrlEnter}, 2, 0, CtrlEnter},
       {{CtrlEsc}, 2, 0, CtrlEsc},
   };

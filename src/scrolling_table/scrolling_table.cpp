@@ -18,13 +18,13 @@ class TableRun : private PageRows {
       : ctx_(ctx),
         spec_(spec),
         file_(*spec.file),
-        window_(ctx.screen, window_spec(spec)),
+        window_(ctx.screen, window_spec(spec, ctx.ACTION == action::lookup)),
         page_(*spec.file, spec.key, ctx.engine, *this) {}
 
   void run();
 
  private:
-  static WindowSpec window_spec(const TableSpec& spec);
+  static WindowSpec window_spec(const TableSpec& spec, bool lookup);
 
   bool has_locator() const { return spec_.locator_width > 0; }
   int list_field() const { return has_locator() ? 3 : 2; }
@@ -53,8 +53,48 @@ class TableRun : private PageRows {
   int locator_length_ = 0;
 };
 
-WindowSpec TableRun::window_spec(const TableSpec& spec) {
+// The keys of every table; a look-up's Enter and Esc, and a locator's
+// typing, where the table has them.
+Help table_help(const TableSpec& spec, bool lookup) {
+  Help keys{spec.help.name,
+            {
+                heading("In the table"),
+                {"Up, Down", "move the bar a row; past the first or the last row the list scrolls a line"},
+                {"Left, Right, Tab, Shift+Tab", "as Up and Down, within the page"},
+                {"Home, End", "to the first or the last row of the page"},
+                {"PgUp, PgDn", "the page before or after"},
+                {"Ctrl+PgUp, Ctrl+PgDn", "the first or the last page"},
+                {"Ins", "adds a record: its form opens"},
+                {"Enter", "changes the highlighted record in its form"},
+                {"Del", "deletes the highlighted record; its form asks for Enter first"},
+                {"Esc", "leaves the table"},
+                {"Ctrl+Enter", "as Enter"},
+                {"Ctrl+Esc", "leaves the table at once"},
+                {"a character, Backspace", "nothing"},
+            }};
+  if (spec.locator_width > 0) {
+    keys.lines.back() = {"a character", "is typed into the box at the top left (up to " +
+                                            std::to_string(spec.locator_width) +
+                                            "): the bar goes to the first record at or after it"};
+    keys.lines.push_back({"Backspace", "takes back the last character typed, and finds again"});
+  }
+  if (lookup) {
+    keys.name += ": pick one";
+    for (HelpLine& l : keys.lines) {
+      if (l.keys == "Enter") l.does = "picks the highlighted record";
+      if (l.keys == "Esc") l.does = "leaves the table without picking";
+      if (l.keys == "Ctrl+Enter") l.does = "changes the highlighted record in its form; it picks nothing";
+      if (l.keys == "Ctrl+Esc") l.does = "leaves the table at once, without picking";
+    }
+  }
+  Help help = layered(keys, spec.help);
+  help.name = keys.name;
+  return help;
+}
+
+WindowSpec TableRun::window_spec(const TableSpec& spec, bool lookup) {
   WindowSpec w = spec.window;
+  w.help = table_help(spec, lookup);
   w.fields.push_back({.kind = FieldKind::pass_through, .row = spec.sentinel_row, .col = spec.sentinel_col});
   if (spec.locator_width > 0) {
     w.fields.push_back({.kind = FieldKind::pass_through, .row = spec.sentinel_row, .col = spec.sentinel_col});

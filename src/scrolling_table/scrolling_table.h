@@ -63,6 +63,9 @@ struct TableSpec {
   /// Puts the typed locator text (trailing blanks removed) into the first
   /// field of the key.
   std::function<void(Context&, std::string_view)> locator_target;
+  /// What F1 shows: the table's name and its own lines (what the locator
+  /// finds, what a look-up picks for), over the keys every table has.
+  Help help;
 };
 
 /// Run the table until the user leaves it. ACTION on return: as it was at

@@ -233,7 +233,7 @@ TEST_F(GroupTableTest, ACancelledFormLeavesTheTableWhereItWas) {
 
 TEST_F(GroupTableTest, LettersAndKeysWithoutActionDoNothing) {
   add_groups(5);
-  t.keys.add({key::Down, 'A', 'z', key::Backspace, key::Right, expect_page(1, 5, 3), key::F(1),
+  t.keys.add({key::Down, 'A', 'z', key::Backspace, key::Right, expect_page(1, 5, 3), key::F(2),
               [this] { EXPECT_EQ(t.display.beeps, 1); }, key::Esc});
   run();
   EXPECT_TRUE(form.actions.empty());

@@ -27,6 +27,12 @@ TableSpec group_table(Context& ctx) {
       {4, bind(ctx.QVG.DESC), Format::Text(20)},   // Group
       {25, bind(ctx.QVG.UNIT), Format::Text(4)},   // Unit
   };
+  t.help = {"Groups",
+            {
+                {"Del",
+                 "deletes the highlighted group; its form asks for Enter first. Cost items "
+                 "that name it keep the name"},
+            }};
   return t;
 }
 

@@ -42,6 +42,12 @@ TableSpec cost_item_table(Context& ctx) {
   t.locator_row = 2;
   t.locator_col = 4;
   t.locator_target = [](Context& c, std::string_view text) { c.QVM.NUM = text; };
+  t.help = {"Cost items",
+            {
+                {"a character",
+                 "is typed into the box at the top left (up to 7): the bar goes to the "
+                 "first item whose number is that or comes after it"},
+            }};
   return t;
 }
 

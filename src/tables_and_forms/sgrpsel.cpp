@@ -33,6 +33,19 @@ WindowSpec selection_window(Context& ctx) {
        .edit_attr = on(black, light_grey)},
       {.kind = FieldKind::pass_through, .row = 4, .col = 41},  // 3 the print trigger
   };
+  w.help = {"Single group report",
+            {
+                heading("The group to print"),
+                {"Enter, Down",
+                 "a group on file prints at once; any other name opens the group table at the "
+                 "nearest group, and the group picked there with Enter prints"},
+                {"Ctrl+Enter", "as Enter"},
+                {"Esc", "takes back the changes; then leaves without printing"},
+                {"Up", "takes back the changes"},
+                {"Ctrl+Esc", "leaves at once without printing"},
+                {"PgUp, PgDn", "nothing"},
+            }};
+  w.help.lines.insert(w.help.lines.end(), field_editing_help().begin(), field_editing_help().end());
   return w;
 }
 

@@ -41,6 +41,15 @@ TableSpec transaction_table(Context& ctx) {
   t.locator_target = [](Context& c, std::string_view text) {
     c.QVT.NTRY = static_cast<std::int16_t>(text_to_whole(text));
   };
+  t.help = {"Transactions",
+            {
+                {"a character",
+                 "is typed into the box at the top left (up to 4): the bar goes to the "
+                 "transaction of that entry number, or to the next one after it"},
+                {"Ins",
+                 "adds a transaction: its form proposes the next entry number and the last "
+                 "date, reference and item"},
+            }};
   return t;
 }
 

@@ -132,6 +132,18 @@ FormSpec transaction_form(Context& ctx) {
   f.propose = propose;
   f.refresh = refresh;
   f.before_write = before_write;
+  f.help = {"Transaction",
+            {
+                heading("The fields"),
+                {"Entry No.",
+                 "required; a number another transaction has is refused with "
+                 "\"DUPLICATE NOT ALLOWED\""},
+                {"Date, Reference", "required"},
+                {"ITEM NO.",
+                 "Enter on the reference opens the cost item table: Enter there picks the item, "
+                 "Esc goes back to the reference"},
+                {"Quantity, Amount", "any figure, negative ones too"},
+            }};
   return f;
 }
 

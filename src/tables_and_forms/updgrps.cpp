@@ -38,6 +38,14 @@ FormSpec group_form(Context& ctx) {
       write_field(6, 18),
       delete_pause(6, 18),
   };
+  f.help = {"Group",
+            {
+                heading("The fields"),
+                {"Desc.",
+                 "the group's name, required; one another group has is refused with "
+                 "\"DUPLICATE NOT ALLOWED\""},
+                {"Unit", "the unit that the group's cost items take; may be blank"},
+            }};
   return f;
 }
 

@@ -94,6 +94,19 @@ FormSpec cost_item_form(Context& ctx) {
     w.display_value(kGroupName);
     w.display_value(kUnit);
   };
+  f.help = {"Cost item",
+            {
+                heading("The fields"),
+                {"Number", "required; stored in capitals"},
+                {"Desc",
+                 "required; an item with this number and description already is refused with "
+                 "\"DUPLICATE NOT ALLOWED\""},
+                {"Date", "may be left empty"},
+                {"Group",
+                 "Enter on the date opens the group table: Enter there picks the group, whose "
+                 "unit the item takes; Esc goes back to the date"},
+                {"Quantity, Amount", "the period and to-date figures: any figure, negative ones too"},
+            }};
   return f;
 }
 

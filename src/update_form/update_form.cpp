@@ -1,5 +1,7 @@
 #include "update_form/update_form.h"
 
+#include <algorithm>
+
 #include "base/keys.h"
 #include "base/text.h"
 #include "update_form/lookup.h"
@@ -20,9 +22,65 @@ FormField invisible(FieldKind kind, int row, int col, FormField::Role role) {
   return {.field = {.kind = kind, .row = row, .col = col}, .role = role};
 }
 
+bool has_field(const FormSpec& spec, bool (*is)(const Format&)) {
+  return std::any_of(spec.fields.begin(), spec.fields.end(),
+                     [&](const FormField& f) { return edits(f.field) && is(f.field.format); });
+}
+
+// The keys every form has; how a number and a date are typed where the form
+// has such a field. When deleting, the form waits on its delete pause alone.
+Help form_help(const FormSpec& spec, std::int16_t request) {
+  if (request == action::remove) {
+    return {spec.help.name + ": delete",
+            {
+                heading("Deleting the record"),
+                {"Enter, Ctrl+Enter", "deletes the record shown"},
+                {"Esc, Ctrl+Esc", "leaves it as it is"},
+                {"Up", "nothing: the form still asks"},
+                {"Down, Ins, Del, any other key", "beep: the form still asks"},
+            }};
+  }
+  Help keys{spec.help.name,
+            {
+                heading("In the form"),
+                {"Enter, Down",
+                 "takes the field and goes on to the next; after the last one the record is written"},
+                {"Up", "takes back the field's changes and goes back a field"},
+                {"Esc",
+                 "takes back the field's changes; in a field not changed, goes back a field, and from "
+                 "the first field leaves the form without writing"},
+                {"Ctrl+Enter",
+                 "takes the whole form as it stands, checks it from this field on and writes the record"},
+                {"Ctrl+Esc", "leaves the form at once; nothing is written"},
+                {"PgUp, PgDn", "nothing"},
+            }};
+  keys.lines.insert(keys.lines.end(), field_editing_help().begin(), field_editing_help().end());
+  const bool numbers =
+      has_field(spec, [](const Format& f) { return f.numeric() && f.kind != FormatKind::date8; });
+  const bool dates = has_field(spec, [](const Format& f) { return f.kind == FormatKind::date8; });
+  if (numbers || dates)
+    keys.lines.push_back(heading(numbers && dates ? "Numbers and dates" : numbers ? "Numbers" : "Dates"));
+  if (numbers) {
+    keys.lines.push_back({"a number",
+                          "a character typed first replaces the number shown (a movement or editing key "
+                          "first edits it instead); digits, \".\" and \"-\"; blank is 0; a text that is no "
+                          "number is refused with \"NOT A NUMBER\""});
+  }
+  if (dates) {
+    keys.lines.push_back({"a date",
+                          "a character typed first replaces the date shown; m/d/yy, mm/dd/yy or mmddyy, "
+                          "with \"/\", \"-\" or \".\" between; blank is no date; a day that is not on "
+                          "the calendar is refused with \"NOT A VALID DATE\""});
+  }
+  Help help = layered(keys, spec.help);
+  help.name = keys.name;
+  return help;
+}
+
 WindowSpec window_spec(Context& ctx, const FormSpec& spec) {
   WindowSpec w = spec.window;
   for (const FormField& f : spec.fields) w.fields.push_back(f.field);
+  w.help = form_help(spec, ctx.ACTION);
   // A number or date that does not read back says so on the message line,
   // until the next field is completed.
   w.message_line = [&ctx, line = spec.message_display](Window& window, std::string_view text) {

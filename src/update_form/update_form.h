@@ -98,6 +98,10 @@ struct FormSpec {
   std::function<void(Context&, Window&)> refresh;
   /// In the write field, before the file operation.
   std::function<void(Context&)> before_write;
+  /// What F1 shows: the form's name and its own lines (what each field
+  /// takes), over the keys every form has. A form that deletes shows only
+  /// the keys of its delete pause.
+  Help help;
 };
 
 void run_form(Context& ctx, const FormSpec& spec);

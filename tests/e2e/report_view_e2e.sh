@@ -39,7 +39,7 @@ e2e_past_title
 e2e_keys r Enter
 e2e_wait "REPORTS"
 e2e_keys F3
-e2e_wait "F1 Help"
+e2e_wait "Line    1 of"
 status_line | grep -qE '^Item Costs +Page  1 of [0-9]+   Line    1 of [0-9]+   F1 Help$' ||
   e2e_fail "row 25 shows: $(status_line)"
 total=$(status_line | sed -E 's/.*Line +1 of ([0-9]+).*/\1/')
@@ -97,13 +97,13 @@ step="a resize"
 e2e_tmux resize-window -t qv -x 70 -y 20
 e2e_wait "needs a terminal of at least 80 columns"
 e2e_tmux resize-window -t qv -x 80 -y 25
-e2e_wait "F1 Help"
+e2e_wait "Line "
 wait_line $((found + 1))
 [ "$(screen_lines)" = "$(printed_lines $((found + 1)))" ] || e2e_fail "$step: the viewer was not drawn again"
 
 step="back to the menu, and Enter there"
 e2e_keys Escape
-e2e_wait_gone "F1 Help"
+e2e_wait_gone "   Line "
 e2e_wait "REPORTS"
 # The highlight stayed on "Item Costs": Enter prints it.
 e2e_keys Enter

@@ -41,10 +41,13 @@ class CapturePrinter : public Printer {
     return true;
   }
 
+  std::string destination() const override { return name; }
+
   /// Small, so that a small report is several blocks.
   std::size_t block_size() const override { return block; }
 
   std::string out;  ///< everything written, in order
+  std::string name = "the test printer";  ///< what destination() says
   std::size_t block = 64 * 1024;
   /// Runs inside every write, where a slow printer keeps the program waiting.
   std::function<void()> while_writing;
