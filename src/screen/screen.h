@@ -101,6 +101,9 @@ class Screen {
   /// again, Esc to give up". Enter or Ctrl+Enter return true (try again),
   /// Esc or Ctrl+Esc false (give up); other keys beep.
   bool file_in_use(std::string_view message);
+  /// A reason longer than the `shown` characters of a box's line, whole on
+  /// the status line, for the box about to show it cut.
+  void say_whole(std::string_view message, std::size_t shown);
   /// The "Program Halt" box for a disk failure: shows the error code and text
   /// and waits for a key, then ends the program (throws ProgramEnd with a
   /// non-zero status).

@@ -18,6 +18,7 @@ namespace {
 
 constexpr Attr kBoxAttr = on(white, red);
 constexpr int kMessageMax = 46;
+constexpr std::size_t kBoxLineMost = kScreenCols - 8;  // the widest line of a box
 
 constexpr Attr kHelpAttr = on(black, cyan);
 constexpr Attr kHelpKeys = on(white, cyan);
@@ -82,7 +83,7 @@ class ScreenBox {
   }
 
  private:
-  static std::string_view shown(std::string_view line) { return line.substr(0, kScreenCols - 8); }
+  static std::string_view shown(std::string_view line) { return line.substr(0, kBoxLineMost); }
   static int rows(const std::vector<std::string>& lines) { return static_cast<int>(lines.size()) * 2 + 3; }
   static int cols(std::string_view title, const std::vector<std::string>& lines) {
     int inner = static_cast<int>(title.size()) + 4;
@@ -127,7 +128,14 @@ std::string message_line(std::string_view message) {
 
 }  // namespace
 
+void Screen::say_whole(std::string_view message, std::size_t shown) {
+  // The box shows as much as its line holds; the status line beneath it
+  // says the rest, until the key that answers the box.
+  if (trim_right(message).size() > shown) set_status(trim_right(message));
+}
+
 void Screen::stop(std::string_view message) {
+  say_whole(message, kMessageMax);
   ScreenBox box(*this, "Program Stop", {message_line(message), "Press Esc to quit program, Enter to continue"});
   for (;;) {
     const int code = box_key(kStopHelp);
@@ -141,6 +149,7 @@ void Screen::stop(std::string_view message) {
 bool Screen::file_in_use(std::string_view message) {
   bool again = false;
   {
+    say_whole(message, kMessageMax);
     ScreenBox box(*this, "File In Use", {message_line(message), "Press Enter to try again, Esc to give up"});
     for (;;) {
       const int code = box_key(kFileInUseHelp);
@@ -159,6 +168,7 @@ bool Screen::file_in_use(std::string_view message) {
 void Screen::halt(int code, std::string_view text) {
   const std::string error = std::to_string(code) + ": " + std::string(trim_right(text));
   {
+    say_whole("Error " + error, kBoxLineMost);
     ScreenBox box(*this, "Program Halt", {"Error " + error, "Press any key to end the program"});
     box_key(kHaltHelp);
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/keys.h"
+#include "base/program_end.h"
 #include "support/headless.h"
 #include "screen/screen.h"
 
@@ -71,6 +72,59 @@ TEST(ScreenBox, FileInUseBoxTriesAgainOrGivesUp) {
     EXPECT_EQ(screen.text(12, 1, 80), std::string(80, 'q'));
     // Already on the display: what follows may wait a while for the lock.
     EXPECT_EQ(display.last.at(12, 40).ch, 'q');
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A reason longer than the box's line: cut in the box, whole on the status
+// line beneath it until the key that answers; a short one is the box's
+// alone.
+TEST(ScreenBox, AReasonTooLongForTheBoxIsWholeOnTheStatusLine) {
+  const std::string long_reason =
+      "DISK READ OR WRITE FAILED (QVMASTER.DAT: database or disk is full while writing)";
+  struct Case {
+    const char* what;
+    std::function<void(Screen&, const std::string&)> box;
+    std::string reason;
+    std::string status;  // the status line's message while the box is up
+  };
+  const Case cases[] = {
+      {"stop box, long", [](Screen& s, const std::string& r) { s.stop(r); }, long_reason, long_reason},
+      {"stop box, short", [](Screen& s, const std::string& r) { s.stop(r); }, "DISK FULL", ""},
+      {"file in use box, long", [](Screen& s, const std::string& r) { s.file_in_use(r); }, long_reason, long_reason},
+      {"halt box, long",
+       [](Screen& s, const std::string& r) {
+         try {
+           s.halt(91, r + " and a little more to say about it");
+         } catch (const ProgramEnd&) {
+         }
+       },
+       long_reason, "Error 91: " + long_reason + " and a little more to say about it"},
+      {"halt box, short",
+       [](Screen& s, const std::string& r) {
+         try {
+           s.halt(90, r);
+         } catch (const ProgramEnd&) {
+         }
+       },
+       "DISK FULL", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedKeyboard keys;
+    HeadlessDisplay display;
+    Screen screen{keys, display};
+    screen.show_status_line();
+    keys.add({std::function<void()>([&] {
+                const std::string shown = c.status.substr(0, 72);
+                EXPECT_EQ(screen.text(25, 1, 72), shown + std::string(72 - shown.size(), ' '));
+              }),
+              key::Enter});
+    keys.run([&] { c.box(screen, c.reason); });
+    EXPECT_EQ(screen.text(25, 1, 72), std::string(72, ' '));  // the answer took it away
   }
 }
 
