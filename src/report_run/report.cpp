@@ -39,9 +39,14 @@ Report::Report(Context& ctx, int body_length, Band page_header)
       body_(body_length),
       header_(std::move(page_header)),
       footer_({blank(), blank(), blank()}),
-      out_(ctx) {}
+      out_(ctx) {
+  // A halt (a data file found damaged as the run reads it) ends the run
+  // where it stands, in the middle of a page: the box says so.
+  if (ctx_.report_to == nullptr) ctx_.screen.set_halt_note("The report being printed ends here: its last page is cut short");
+}
 
 Report::~Report() {
+  ctx_.screen.set_halt_note("");
   // Already ending by an exception: a failure of this read must not end it
   // a second time.
   try {
@@ -112,6 +117,7 @@ void Report::print(Band& band) {
 }
 
 void Report::close() {
+  ctx_.screen.set_halt_note("");
   if (open_) footer();
   open_ = false;
   read_whole();

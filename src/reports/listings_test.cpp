@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "base/keys.h"
+#include "base/program_end.h"
 #include "support/golden.h"
+#include "support/keyed_file_fixture.h"
 #include "reports/reports.h"
 
 namespace {
@@ -78,6 +83,59 @@ TEST_F(Listings, FiftyFiveGroupsFillAPageAndTwentySevenItemsFillAllButOneLine) {
   MASTLIST(ctx);
   EXPECT_EQ(line_feeds(t.printer.out), 2 * 66);
   EXPECT_NE(printed().find("0.00 <LF>\n<CR><CR>" + footer(1) + kItemListingHeader + "N37 "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A page of the item file damaged where the check at open does not look (a
+// file beyond its limit): the listing meets it part way, and the "Program
+// Halt" box says that the report printed is cut short.
+TEST(ListingOverADamagedFile, TheHaltSaysTheReportIsCutShort) {
+  TempDir files;
+  {
+    TestContext t("", files.path());
+    t.open_files();
+    ASSERT_TRUE(t.engine.begin_batch());
+    for (int i = 0; i < 3000; ++i) {
+      t.ctx.QVMASTER.clear();
+      t.ctx.QVM.NUM = "N" + std::to_string(10000 + i);
+      t.ctx.QVM.DESC = "Item";
+      t.ctx.QVMASTER.add();
+    }
+    ASSERT_TRUE(t.engine.commit_batch());
+  }
+  const std::string path = files.file("QVMASTER.DAT");
+  const std::string page = sql_text(path, "SELECT pageno FROM dbstat WHERE name = 'QVM' AND pagetype = 'leaf' "
+                                          "ORDER BY pageno LIMIT 1 OFFSET 20");
+  ASSERT_FALSE(page.empty());
+  std::string bytes = slurp(path);
+  bytes.replace((std::stoul(page) - 1) * 4096, 4096, std::string(4096, '\x5a'));
+  spit(path, bytes);
+
+  TestContext t("", files.path());
+  t.engine.quick_check_up_to(0);
+  t.open_files();
+  ASSERT_EQ(t.ctx.QVMASTER.error_code(), 0) << t.ctx.QVMASTER.error();
+  t.ctx.engine.on_disk_failure([&](int code, const std::string& text) { t.ctx.screen.halt(code, text); });
+  std::string box;
+  t.keys.add({std::function<void()>([&] {
+                for (int r = 1; r <= kScreenRows; ++r) box += trimmed(t.ctx.screen.text(r, 1, kScreenCols)) + "\n";
+              }),
+              key::Enter});
+  int status = 0;
+  t.keys.run([&] {
+    try {
+      MASTLIST(t.ctx);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+  });
+  EXPECT_EQ(status, 3);
+  EXPECT_NE(box.find("Program Halt"), std::string::npos) << box;
+  EXPECT_NE(box.find("DATA FILE IS DAMAGED"), std::string::npos) << box;
+  EXPECT_NE(box.find("The report being printed ends here: its last page is cut short"), std::string::npos) << box;
 }
 
 }  // namespace

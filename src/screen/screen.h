@@ -101,6 +101,10 @@ class Screen {
   /// again, Esc to give up". Enter or Ctrl+Enter return true (try again),
   /// Esc or Ctrl+Esc false (give up); other keys beep.
   bool file_in_use(std::string_view message);
+  /// A line the "Program Halt" box adds under its error while it is set
+  /// (empty: none): what else the halt cuts short, as a report being
+  /// printed.
+  void set_halt_note(std::string note) { halt_note_ = std::move(note); }
   /// A reason longer than the `shown` characters of a box's line, whole on
   /// the status line, for the box about to show it cut.
   void say_whole(std::string_view message, std::size_t shown);
@@ -156,6 +160,7 @@ class Screen {
   bool forced_ = false;
   Attr forced_attr_ = 0x07;
   std::vector<const Help*> helps_;
+  std::string halt_note_;
   bool status_on_ = false;
   std::string status_;
   /// How many overlays cover each cell of the status line's row.

@@ -169,7 +169,10 @@ void Screen::halt(int code, std::string_view text) {
   const std::string error = std::to_string(code) + ": " + std::string(trim_right(text));
   {
     say_whole("Error " + error, kBoxLineMost);
-    ScreenBox box(*this, "Program Halt", {"Error " + error, "Press any key to end the program"});
+    std::vector<std::string> lines = {"Error " + error};
+    if (!halt_note_.empty()) lines.push_back(halt_note_);
+    lines.push_back("Press any key to end the program");
+    ScreenBox box(*this, "Program Halt", lines);
     box_key(kHaltHelp);
   }
   throw ProgramEnd{3, error};
