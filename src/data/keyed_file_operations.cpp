@@ -100,8 +100,20 @@ void KeyedFile::read_all() {
     impl_->err_text = text;
   }
 }
-void KeyedFile::skip(int n) {
-  impl_->retrying([this, n] { impl_->skip(n); });
+int KeyedFile::skip(int n) {
+  int moved = 0;
+  impl_->retrying([this, n, &moved] { moved = impl_->skip(n); });
+  return moved;
+}
+void KeyedFile::limit(KeyId key, std::size_t components) {
+  if (impl_->not_open()) return;
+  impl_->limit(key, components);
+  impl_->ok();
+}
+std::int64_t KeyedFile::records_up_to(std::int64_t most) {
+  std::int64_t n = 0;
+  impl_->retrying([this, most, &n] { n = impl_->records_up_to(most); });
+  return n;
 }
 bool KeyedFile::eof() {
   bool at = true;
@@ -134,6 +146,12 @@ void KeyedFile::erase() {
 }
 void KeyedFile::clear() { clear_fields(impl_->layout, impl_->buf); }
 void KeyedFile::zero_each(std::initializer_list<const double*> fields) { impl_->zero_each(fields); }
+void KeyedFile::add_each_from(const KeyedFile& from, const Selection& which) { impl_->add_each_from(from, which); }
+void KeyedFile::erase_each(const Selection& which) { impl_->erase_each(which); }
+std::string KeyedFile::key_value(KeyId key) const {
+  if (key < 0 || static_cast<std::size_t>(key) >= impl_->layout.keys.size()) return {};
+  return impl_->key_value(impl_->layout.keys[key]);
+}
 
 int KeyedFile::error_code() const { return impl_->err; }
 std::string_view KeyedFile::error() const { return impl_->err_text; }
