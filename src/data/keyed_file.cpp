@@ -349,7 +349,7 @@ bool KeyedFile::Impl::at_beginning() {
 // ---------------------------------------------------------------------------
 // Reads by value and number
 
-void KeyedFile::Impl::get_by_key(KeyId key) {
+void KeyedFile::Impl::get_by_key(KeyId key, const std::string* value) {
   if (not_open()) return;
   cursor.stop();
   if (key < 0 || static_cast<std::size_t>(key) >= layout.keys.size()) {
@@ -358,7 +358,7 @@ void KeyedFile::Impl::get_by_key(KeyId key) {
   }
   if (!read_begun()) return;
   const KeyDesc& k = layout.keys[key];
-  const std::string lo = key_value(k);
+  const std::string lo = value ? *value : key_value(k);
   const std::string hi = last_stored_key(k, lo);
   sqlite3_stmt* s = statement({StatementKind::get_by_key, key});
   if (!s) return;

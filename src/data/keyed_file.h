@@ -319,6 +319,8 @@ class KeyedFile {
   /// Read the record whose value in `key` equals the buffer's (letter case
   /// folded as the key orders); error 35 when none. It becomes current.
   void get(KeyId key);
+  /// The same for a value of `key` as `key_value` gives it.
+  void get(KeyId key, const std::string& value);
   /// Read the record with this record number; error 33 when none holds it.
   void get(RecordNumber n);
   /// Record number of the record last read or written (0 for none).

@@ -134,7 +134,8 @@ struct KeyedFile::Impl {
   std::int64_t records_up_to(std::int64_t most);
   bool at_end();
   bool at_beginning();
-  void get_by_key(KeyId key);
+  /// The record whose value in `key` is the buffer's, or `*value` when given.
+  void get_by_key(KeyId key, const std::string* value = nullptr);
   void get_by_number(RecordNumber n);
   void land_on_row(sqlite3_stmt* s, int missing);
   bool read_only(const std::vector<const void*>& fields);

@@ -129,6 +129,9 @@ bool KeyedFile::bof() {
 void KeyedFile::get(KeyId key) {
   impl_->retrying([this, key] { impl_->get_by_key(key); });
 }
+void KeyedFile::get(KeyId key, const std::string& value) {
+  impl_->retrying([this, key, &value] { impl_->get_by_key(key, &value); });
+}
 void KeyedFile::get(RecordNumber n) {
   impl_->retrying([this, n] { impl_->get_by_number(n); });
 }

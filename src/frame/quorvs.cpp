@@ -31,5 +31,8 @@ void QUORVS(Context& ctx) {
   open_or_create(ctx.QVMASTER);
   open_or_create(ctx.QVTRANS);
   open_or_create(ctx.QVGROUP);
+  // A directory from before the history was kept starts it empty.
+  open_or_create(ctx.QVHIST);
+  open_or_create(ctx.QVCLOSE);
   MAIN_MENU(ctx);
 }

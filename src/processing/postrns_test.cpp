@@ -174,7 +174,8 @@ TEST_F(PostingRun, AWriteRefusedPartWayPostsNothing) {
   transaction(3, 82502, "A1", "Diesel", 5, 50);
   const std::vector<std::string> items_before = items(), journal_before = journal();
   for (int quit = 0; quit < 2; ++quit) {
-    for (int n = 1; n <= 6; ++n) {  // a rewrite and a delete for each transaction
+    // A rewrite of each item, the history's adds, the journal's deletes.
+    for (int n = 1; n <= 4; ++n) {
       SCOPED_TRACE(testing::Message() << "write " << n << (quit ? ", Esc" : ", Enter"));
       t.engine.inject_write_error(n, file_error::duplicate_key);
       t.keys.add({[&] {
