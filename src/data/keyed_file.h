@@ -309,6 +309,9 @@ class KeyedFile {
   /// front of it counts as one; from start a backward count begins on the
   /// last record).
   int skip(int n);
+  /// True when a backward skip ran past the first record and nothing has
+  /// moved the position since: it is in front of the first.
+  bool in_front() const;
   /// True when the current record is the last of the key, and after set_at a
   /// value that no record reaches.
   bool eof();

@@ -105,6 +105,7 @@ int KeyedFile::skip(int n) {
   impl_->retrying([this, n, &moved] { moved = impl_->skip(n); });
   return moved;
 }
+bool KeyedFile::in_front() const { return impl_->is_open && impl_->pos == Impl::Pos::front; }
 void KeyedFile::limit(KeyId key, std::size_t components) {
   if (impl_->not_open()) return;
   impl_->limit(key, components);

@@ -1,5 +1,7 @@
 #include "tables_and_forms/mastabl.h"
 
+#include "base/keys.h"
+#include "tables_and_forms/histabl.h"
 #include "tables_and_forms/updmast.h"
 #include "context/context.h"
 #include "screen/double_box.h"
@@ -42,6 +44,8 @@ TableSpec cost_item_table(Context& ctx) {
   t.locator_row = 2;
   t.locator_col = 4;
   t.locator_target = [](Context& c, std::string_view text) { c.QVM.NUM = text; };
+  // F5: the highlighted item's history (not in a look-up).
+  t.keys = {{key::F(5), ITEMHIST}};
   return t;
 }
 

@@ -1,5 +1,7 @@
 #include "tables_and_forms/trantabl.h"
 
+#include "base/keys.h"
+#include "tables_and_forms/histabl.h"
 #include "tables_and_forms/tranupd.h"
 #include "context/context.h"
 #include "screen/double_box.h"
@@ -41,6 +43,8 @@ TableSpec transaction_table(Context& ctx) {
   t.locator_target = [](Context& c, std::string_view text) {
     c.QVT.NTRY = static_cast<std::int16_t>(text_to_whole(text));
   };
+  // F5: every posted transaction.
+  t.keys = {{key::F(5), POSTHIST}};
   return t;
 }
 

@@ -1,0 +1,131 @@
+#include "tables_and_forms/histabl.h"
+
+#include "base/keys.h"
+#include "context/context.h"
+#include "screen/double_box.h"
+
+namespace {
+
+// Both tables: light cyan on blue, the list black on grey, the title and the
+// headings yellow.
+constexpr Attr kWindow = 0x1b;
+constexpr Attr kList = 0x70;
+constexpr Attr kTitle = 0x1e;
+
+// The columns both tables share, at the same places.
+constexpr int kPostedCol = 3, kEntryCol = 12, kDateCol = 17, kRefCol = 26;
+
+/// A history table's frame: `cols` wide, the list `list_width` wide from
+/// column 2, the title and the headings given.
+TableSpec history_frame(int cols, int list_width) {
+  TableSpec t;
+  t.read_only = true;
+  t.window = {.rows = 23, .cols = cols, .attr = kWindow};
+  t.window.painted = {
+      {5, 2, 18, list_width, kList},  // the list
+      {2, 2, 1, cols - 2, kTitle},    // the title
+      {3, 2, 1, cols - 2, kTitle},    // the headings
+  };
+  t.window.texts = double_box(23, cols, kWindow, {{4, Join::double_line}});
+  t.window.texts.insert(t.window.texts.end(), {
+                                                  {3, kPostedCol, "Posted"},
+                                                  {3, kEntryCol, "No."},
+                                                  {3, kDateCol, "Date"},
+                                                  {3, kRefCol, "Reference"},
+                                              });
+  t.sentinel_row = 2;
+  t.sentinel_col = cols - 1;
+  t.list_row = 5;
+  t.list_col = 2;
+  t.list_width = list_width;
+  return t;
+}
+
+// What a closed period's row says where a transaction has its reference.
+const char kPeriodClosed[] = "Period closed       ";
+
+}  // namespace
+
+TableSpec item_history_table(Context& ctx) {
+  // 23 rows by 75 columns.
+  TableSpec t = history_frame(75, 72);
+  t.file = &ctx.QVHIST;
+  t.key = QVH::QVHITM;
+  t.then_file = &ctx.QVCLOSE;
+  t.then_key = QVC::QVCITM;
+  t.window.texts.insert(t.window.texts.end(), {
+                                                  {2, 3, "HISTORY OF"},
+                                                  {3, 51, "Quantity"},
+                                                  {3, 67, "Amount"},
+                                              });
+  t.window.displays = {
+      {2, 14, bind(ctx.QVM.NUM), Format::Text(7)},
+      {2, 22, bind(ctx.QVM.DESC), Format::Text(25)},
+  };
+  t.columns = {
+      {kPostedCol, bind(ctx.QVH.PSTDAT), Format::Date8()},  // Posted
+      {kEntryCol, bind(ctx.QVH.NTRY), Format::Num4()},      // No.
+      {kDateCol, bind(ctx.QVH.DAT), Format::Date8()},       // Date
+      {kRefCol, bind(ctx.QVH.REF), Format::Text(20)},       // Reference
+      {47, bind(ctx.QVH.QTY), Format::Dec12()},             // Quantity
+      {60, bind(ctx.QVH.AMT), Format::Dec13()},             // Amount
+  };
+  // A closed period: the reset's date, and what the period held.
+  t.then_columns = {
+      {kPostedCol, bind(ctx.QVC.RSTDAT), Format::Date8()},
+      {kRefCol, FieldRef(FieldRef::TextSpan{kPeriodClosed, 20}), Format::Text(20)},
+      {47, bind(ctx.QVC.PDQTY), Format::Dec12()},
+      {60, bind(ctx.QVC.PDAMT), Format::Dec13()},
+  };
+  return t;
+}
+
+TableSpec posting_history_table(Context& ctx) {
+  // 23 rows by 80 columns: the whole width of the screen.
+  TableSpec t = history_frame(80, 78);
+  t.file = &ctx.QVHIST;
+  t.key = QVH::QVHRUN;
+  t.window.texts.insert(t.window.texts.end(), {
+                                                  {2, 31, "POSTED TRANSACTIONS"},
+                                                  {3, 47, "Item"},
+                                                  {3, 58, "Quantity"},
+                                                  {3, 73, "Amount"},
+                                              });
+  t.columns = {
+      {kPostedCol, bind(ctx.QVH.PSTDAT), Format::Date8()},  // Posted
+      {kEntryCol, bind(ctx.QVH.NTRY), Format::Num4()},      // No.
+      {kDateCol, bind(ctx.QVH.DAT), Format::Date8()},       // Date
+      {kRefCol, bind(ctx.QVH.REF), Format::Text(20)},       // Reference
+      {47, bind(ctx.QVH.ITMNO), Format::Text(7)},           // Item
+      {54, bind(ctx.QVH.QTY), Format::Dec12()},             // Quantity
+      {66, bind(ctx.QVH.AMT), Format::Dec13()},             // Amount
+  };
+  return t;
+}
+
+void ITEMHIST(Context& ctx) {
+  // The item's entries: those whose key starts with its number and
+  // description.
+  ctx.QVH.ITMNO = ctx.QVM.NUM;
+  ctx.QVH.ITMDSC = ctx.QVM.DESC;
+  ctx.QVHIST.limit(QVH::QVHITM, 2);
+  ctx.QVC.NUM = ctx.QVM.NUM;
+  ctx.QVC.DESC = ctx.QVM.DESC;
+  ctx.QVCLOSE.limit(QVC::QVCITM, 2);
+  run_table(ctx, item_history_table(ctx));
+  ctx.QVHIST.limit(QVH::QVHITM, 0);
+  ctx.QVCLOSE.limit(QVC::QVCITM, 0);
+}
+
+void POSTHIST(Context& ctx) { run_table(ctx, posting_history_table(ctx)); }
+
+const std::vector<KeyHelpLine>& history_table_keys() {
+  static const std::vector<KeyHelpLine> keys = {
+      {"Up, Down", "the bar one line up or down"},
+      {"PgUp, PgDn", "the page before or after"},
+      {"Ctrl+PgUp, Ctrl+PgDn", "the first or the last page"},
+      {"Home, End", "the bar to the first or last line of the page"},
+      {"Esc", "back to the table it was opened from"},
+  };
+  return keys;
+}
