@@ -255,6 +255,9 @@ bool TableRun::call_form(std::int16_t request) {
 
 void TableRun::show(int row) {
   const int window_row = spec_.list_row + row - 1;
+  // The two files' rows have columns of their own: a row of one leaves
+  // nothing of the other's behind.
+  if (spec_.then_file) window_.blank(window_row, spec_.list_col, 1, spec_.list_width);
   for (const TableColumn& c : source_->part() == 0 ? spec_.columns : spec_.then_columns) {
     window_.write(window_row, c.col, format_field(c.var, c.format));
   }
