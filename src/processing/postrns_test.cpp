@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/keys.h"
@@ -107,15 +108,17 @@ struct PostingRun : ProcessingTest {};
 TEST_P(Posting, PostsTheJournalIntoItsItems) {
   const PostingCase& c = GetParam();
   for (const ItemIn& i : c.items) item(i.num, i.desc, i.dat, i.pdqty, i.pdamt, i.tdqty, i.tdamt);
-  std::vector<std::string> left;
+  std::vector<std::string> left, kept;
   for (const EntryIn& e : c.entries) {
     transaction(e.ntry, e.dat, e.num, e.desc, e.qty, e.amt);
-    for (int n : c.left)
-      if (n == e.ntry) left.push_back(entry_line(ctx.QVT));
+    const bool stays = std::find(c.left.begin(), c.left.end(), e.ntry) != c.left.end();
+    // Every transaction posted is kept as it stood, under the first run.
+    (stays ? left : kept).push_back((stays ? "" : "1|82537|101530|") + entry_line(ctx.QVT));
   }
   t.run(POSTRNS);
   EXPECT_EQ(items(), c.items_after);
   EXPECT_EQ(journal(), left);
+  EXPECT_EQ(history(), kept);
   EXPECT_FALSE(ctx.engine.in_batch());
 }
 
