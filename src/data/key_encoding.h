@@ -4,12 +4,13 @@
 ///
 /// Each component over its full size: texts over their full width with a-z
 /// folded to A-Z and every other byte by its code page 437 value (blanks
-/// count), the 16-bit entry number and the date big-endian with the sign bit
-/// flipped (so is every other whole number), a real as its IEEE bits made to
+/// count), the 16-bit entry number, the date and every other whole number
+/// big-endian with the sign bit flipped, a real as its IEEE bits made to
 /// sort (negatives inverted, -0 as +0). A component that sorts from the
-/// highest down has its bytes inverted. A key that allows duplicates stores the record number after the
-/// value (8 bytes, big-endian), which keeps equal values in the order they
-/// were added and makes every stored key unique. Every value of a key has the
+/// highest down has its bytes inverted. A key that allows duplicates stores
+/// the record number after the value (8 bytes, big-endian), which keeps
+/// equal values in the order they were added and makes every stored key
+/// unique. Every value of a key has the
 /// same length, so the record number never reaches into the comparison of
 /// two different values.
 

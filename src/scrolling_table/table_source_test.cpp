@@ -10,39 +10,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <vector>
 
 #include "scrolling_table/table_page.h"
+#include "support/recorded_rows.h"
 #include "support/test_context.h"
 
 namespace {
 
 /// The rows as the page left them: "h<entry>" for a posted transaction,
-/// "c<run>" for a closed period, "" for blank.
-struct Rows : PageRows {
+/// "c<run>" for a closed period.
+struct Rows : RecordedRows {
   Rows(const QVH& h, const QVC& c, const TableSource& source) : h(h), c(c), source(source) {}
-  void show(int row) override {
-    ASSERT_TRUE(row >= 1 && row <= kPageSize) << row;
-    rows[row - 1] = source.part() == 0 ? "h" + std::to_string(h.NTRY) : "c" + std::to_string(c.RUN);
-  }
-  void blank(int first, int count) override {
-    for (int r = first; r < first + count; ++r) rows[r - 1].clear();
-  }
-  void scroll(int n) override {
-    if (n > 0) {
-      std::rotate(rows.begin(), rows.begin() + 1, rows.end());
-      rows.back().clear();
-    } else {
-      std::rotate(rows.rbegin(), rows.rbegin() + 1, rows.rend());
-      rows.front().clear();
-    }
+  std::string text() const override {
+    return source.part() == 0 ? "h" + std::to_string(h.NTRY) : "c" + std::to_string(c.RUN);
   }
   const QVH& h;
   const QVC& c;
   const TableSource& source;
-  std::array<std::string, kPageSize> rows;
 };
 
 struct Parts {

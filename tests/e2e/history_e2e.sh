@@ -8,13 +8,6 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/records_sql.sh"
 bin=$1
 
-post() {
-  e2e_keys Enter
-  e2e_wait "*** TRANSACTIONS ***"
-  e2e_keys p Enter
-  e2e_keys Escape
-  e2e_wait_gone "*** TRANSACTIONS ***"
-}
 history() {
   sqlite3 "$E2E_DIR/QVHIST.DAT" "SELECT RUN || '|' || NTRY || '|' || rtrim(ITMNO) || '|' || QTY FROM QVH
     ORDER BY key_QVHRUN" | tr '\n' ' '
@@ -56,7 +49,7 @@ DATA
 step="the first posting and the reset"
 e2e_start "$bin"
 e2e_past_title
-post
+e2e_post
 e2e_keys End Up Enter
 e2e_wait "*** PERIOD RESET ***"
 e2e_keys y Enter
@@ -71,7 +64,7 @@ qv_entries_sql <<'DATA' | sqlite3 "$E2E_DIR/QVTRANS.DAT"
 DATA
 e2e_start "$bin"
 e2e_past_title
-post
+e2e_post
 [ "$(history)" = "2|4|a1|-2.0 1|1|A1|20.0 1|2|B2|8.0 1|3|A1|5.0 " ] || e2e_fail "history: $(history)"
 
 step="F5 on the first item"

@@ -2,8 +2,8 @@
 /// A fresh program context for one test: data files in a new temporary
 /// directory (or in one the test keeps, to look at them once the context has
 /// gone, as the next run of the program would), a headless display, a
-/// scripted keyboard, a fixed date and time (20 December 2026, 10:15:30) and a capturing
-/// printer.
+/// scripted keyboard, a fixed date and time (20 December 2026, 10:15:30) and
+/// a capturing printer.
 
 #include <memory>
 #include <string>
