@@ -40,6 +40,7 @@ WindowSpec posting_window() {
 /// The item key's value: the item number and description, as the item key
 /// orders them (7 + 25 characters).
 using ItemKey = std::array<char, 32>;
+static_assert(decltype(QVM::NUM)::size() + decltype(QVM::DESC)::size() == std::tuple_size_v<ItemKey>);
 
 /// One transaction of the journal, as posting needs it.
 struct Entry {
