@@ -6,25 +6,24 @@
 
 namespace {
 
-// Both tables: light cyan on blue, the list black on grey, the title and the
-// headings yellow.
+// Both tables: light cyan on blue, the list black on grey as in every
+// table, the title in yellow.
 constexpr Attr kWindow = 0x1b;
 constexpr Attr kList = 0x70;
 constexpr Attr kTitle = 0x1e;
 
 // The columns both tables share, at the same places.
-constexpr int kPostedCol = 3, kEntryCol = 12, kDateCol = 17, kRefCol = 26;
+constexpr int kPostedCol = 4, kEntryCol = 13, kDateCol = 18, kRefCol = 27;
 
 /// A history table's frame: `cols` wide, the list `list_width` wide from
-/// column 2, the title and the headings given.
-TableSpec history_frame(int cols, int list_width) {
+/// column 3, the title's painted area and the headings both share.
+TableSpec history_frame(int cols, int list_width, PaintedArea title) {
   TableSpec t;
   t.read_only = true;
   t.window = {.rows = 23, .cols = cols, .attr = kWindow};
   t.window.painted = {
-      {5, 2, 18, list_width, kList},  // the list
-      {2, 2, 1, cols - 2, kTitle},    // the title
-      {3, 2, 1, cols - 2, kTitle},    // the headings
+      {5, 3, 18, list_width, kList},  // the list
+      title,
   };
   t.window.texts = double_box(23, cols, kWindow, {{4, Join::double_line}});
   t.window.texts.insert(t.window.texts.end(), {
@@ -36,7 +35,7 @@ TableSpec history_frame(int cols, int list_width) {
   t.sentinel_row = 2;
   t.sentinel_col = cols - 1;
   t.list_row = 5;
-  t.list_col = 2;
+  t.list_col = 3;
   t.list_width = list_width;
   return t;
 }
@@ -47,58 +46,59 @@ const char kPeriodClosed[] = "Period closed       ";
 }  // namespace
 
 TableSpec item_history_table(Context& ctx) {
-  // 23 rows by 75 columns.
-  TableSpec t = history_frame(75, 72);
+  // 23 rows by 75 columns; the title with the item's number and
+  // description.
+  TableSpec t = history_frame(75, 71, {2, 3, 1, 46, kTitle});
   t.file = &ctx.QVHIST;
   t.key = QVH::QVHITM;
   t.then_file = &ctx.QVCLOSE;
   t.then_key = QVC::QVCITM;
   t.window.texts.insert(t.window.texts.end(), {
-                                                  {2, 3, "HISTORY OF"},
-                                                  {3, 51, "Quantity"},
-                                                  {3, 67, "Amount"},
+                                                  {2, 4, "HISTORY OF"},
+                                                  {3, 52, "Quantity"},
+                                                  {3, 68, "Amount"},
                                               });
   t.window.displays = {
-      {2, 14, bind(ctx.QVM.NUM), Format::Text(7)},
-      {2, 22, bind(ctx.QVM.DESC), Format::Text(25)},
+      {2, 15, bind(ctx.QVM.NUM), Format::Text(7)},
+      {2, 23, bind(ctx.QVM.DESC), Format::Text(25)},
   };
   t.columns = {
       {kPostedCol, bind(ctx.QVH.PSTDAT), Format::Date8()},  // Posted
       {kEntryCol, bind(ctx.QVH.NTRY), Format::Num4()},      // No.
       {kDateCol, bind(ctx.QVH.DAT), Format::Date8()},       // Date
       {kRefCol, bind(ctx.QVH.REF), Format::Text(20)},       // Reference
-      {47, bind(ctx.QVH.QTY), Format::Dec12()},             // Quantity
-      {60, bind(ctx.QVH.AMT), Format::Dec13()},             // Amount
+      {48, bind(ctx.QVH.QTY), Format::Dec12()},             // Quantity
+      {61, bind(ctx.QVH.AMT), Format::Dec13()},             // Amount
   };
   // A closed period: the reset's date, and what the period held.
   t.then_columns = {
       {kPostedCol, bind(ctx.QVC.RSTDAT), Format::Date8()},
       {kRefCol, FieldRef(FieldRef::TextSpan{kPeriodClosed, 20}), Format::Text(20)},
-      {47, bind(ctx.QVC.PDQTY), Format::Dec12()},
-      {60, bind(ctx.QVC.PDAMT), Format::Dec13()},
+      {48, bind(ctx.QVC.PDQTY), Format::Dec12()},
+      {61, bind(ctx.QVC.PDAMT), Format::Dec13()},
   };
   return t;
 }
 
 TableSpec posting_history_table(Context& ctx) {
-  // 23 rows by 80 columns: the whole width of the screen.
-  TableSpec t = history_frame(80, 78);
+  // 23 rows by 80 columns, the whole width of the screen: the item as well.
+  TableSpec t = history_frame(80, 77, {2, 30, 1, 21, kTitle});
   t.file = &ctx.QVHIST;
   t.key = QVH::QVHRUN;
   t.window.texts.insert(t.window.texts.end(), {
                                                   {2, 31, "POSTED TRANSACTIONS"},
-                                                  {3, 47, "Item"},
-                                                  {3, 58, "Quantity"},
-                                                  {3, 73, "Amount"},
+                                                  {3, 48, "Item"},
+                                                  {3, 59, "Quantity"},
+                                                  {3, 74, "Amount"},
                                               });
   t.columns = {
       {kPostedCol, bind(ctx.QVH.PSTDAT), Format::Date8()},  // Posted
       {kEntryCol, bind(ctx.QVH.NTRY), Format::Num4()},      // No.
       {kDateCol, bind(ctx.QVH.DAT), Format::Date8()},       // Date
       {kRefCol, bind(ctx.QVH.REF), Format::Text(20)},       // Reference
-      {47, bind(ctx.QVH.ITMNO), Format::Text(7)},           // Item
-      {54, bind(ctx.QVH.QTY), Format::Dec12()},             // Quantity
-      {66, bind(ctx.QVH.AMT), Format::Dec13()},             // Amount
+      {48, bind(ctx.QVH.ITMNO), Format::Text(7)},           // Item
+      {55, bind(ctx.QVH.QTY), Format::Dec12()},             // Quantity
+      {67, bind(ctx.QVH.AMT), Format::Dec13()},             // Amount
   };
   return t;
 }

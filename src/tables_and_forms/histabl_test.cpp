@@ -78,7 +78,7 @@ class HistoryTest : public ::testing::Test {
 
   /// List row r of a history table, trailing blanks taken off.
   std::string row(int left, int r, int width) const {
-    return trimmed(ctx.screen.text(kListTop + r - 1, left + 2, width));
+    return trimmed(ctx.screen.text(kListTop + r - 1, left + 3, width));
   }
   std::vector<std::string> rows(int left, int width) const {
     std::vector<std::string> out;
@@ -88,8 +88,8 @@ class HistoryTest : public ::testing::Test {
     }
     return out;
   }
-  std::vector<std::string> item_rows() const { return rows(kItemHistoryLeft, 71); }
-  std::vector<std::string> posting_rows() const { return rows(kPostingHistoryLeft, 77); }
+  std::vector<std::string> item_rows() const { return rows(kItemHistoryLeft, 70); }
+  std::vector<std::string> posting_rows() const { return rows(kPostingHistoryLeft, 76); }
   /// The cost item table's row under the bar (1 to 18), 0 for none.
   int item_bar() const {
     for (int r = 1; r <= kPageSize; ++r) {
