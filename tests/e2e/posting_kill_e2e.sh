@@ -102,8 +102,9 @@ for ((kill = 1; kill <= KILLS; kill++)); do
   pane=$(e2e_tmux list-panes -t qv -F '#{pane_pid}')
   program=$(pgrep -P "$pane" -f "$bin" | head -1)
   [ -n "$program" ] || e2e_fail "kill $kill: the program is not running"
-  # Most kills come during the run, which takes about a second; some later.
-  ms=$((RANDOM % 1500))
+  # Most kills come during the run, which takes a few tenths of a second
+  # (its snapshot, then the posting); some later. The first ones come early.
+  if [ $kill -le 3 ]; then ms=$((RANDOM % 150)); else ms=$((RANDOM % 600)); fi
   sleep "$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))"
   kill -KILL "$program"
   e2e_wait_exit
