@@ -3,14 +3,19 @@
 // keys, and the cost item table (whose items share their numbers ten at a
 // time) for the locator, PgDn and the opening as a look-up; and the
 // transaction table on a full journal of 32,767 transactions, with the time
-// of a whole add through the transaction form.
+// of a whole add through the transaction form; and the history tables over
+// 1,000,000 posted transactions and 100,000 closed periods: F5 opening an
+// item's history from the cost item table and every transaction's from the
+// transaction table, and the keys in both, an item with a tenth of the
+// history among them.
 //
 // The keys come from a scripted keyboard; a check step before and after each
 // key takes the time, so a figure covers the key's whole work: the list
 // field, the table's routine, the file operations and handing the screen to
 // the (headless) display.
 //
-// Usage: tables_bench [records]   (default 1000000)
+// Usage: tables_bench [records] [history]   (default 1000000; "history": the
+// history tables only)
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +32,7 @@
 #include "base/keys.h"
 #include "support/test_context.h"
 #include "tables_and_forms/grptabl.h"
+#include "tables_and_forms/histabl.h"
 #include "tables_and_forms/mastabl.h"
 #include "tables_and_forms/trantabl.h"
 
@@ -87,6 +93,20 @@ enum Series {
   journal_page_down,
   journal_ctrl_page_down,
   journal_add,
+  history_open,
+  history_down,
+  history_up,
+  history_page_down,
+  history_page_up,
+  history_ctrl_page_down,
+  history_ctrl_page_up,
+  postings_open,
+  postings_down,
+  postings_up,
+  postings_page_down,
+  postings_page_up,
+  postings_ctrl_page_down,
+  postings_ctrl_page_up,
 };
 
 void group_table_keys(TestContext& t, long records) {
@@ -240,10 +260,149 @@ void transaction_table_keys(TestContext& t) {
   report("Ctrl+PgDn (journal)", s.figures(journal_ctrl_page_down));
 }
 
+// The history of `posted` transactions: 30,000 to a posting run; each
+// transaction's item one of 10,000, but every tenth the first item's, which
+// so holds a tenth of the history; and ten closed periods for every item.
+void fill_history(TestContext& t, long posted) {
+  Context& ctx = t.ctx;
+  constexpr long kItems = 10000;
+  t.engine.begin_batch();
+  for (long i = 0; i < kItems; ++i) {
+    ctx.QVMASTER.clear();
+    ctx.QVM.NUM = item_number(i * 10);
+    ctx.QVM.DESC = item_description(i);
+    ctx.QVM.UNIT = "KG";
+    ctx.QVMASTER.add();
+    for (int run = 1; run <= 10; ++run) {
+      ctx.QVCLOSE.clear();
+      ctx.QVC.NUM = ctx.QVM.NUM;
+      ctx.QVC.DESC = ctx.QVM.DESC;
+      ctx.QVC.RUN = run;
+      ctx.QVC.RSTDAT = kTestToday - 300 + 30 * run;
+      ctx.QVC.PDQTY = run;
+      ctx.QVC.PDAMT = 10.0 * run;
+      ctx.QVCLOSE.add();
+    }
+  }
+  for (long i = 0; i < posted; ++i) {
+    const long item = i % 10 == 0 ? 0 : (i * 7919) % kItems;
+    ctx.QVHIST.clear();
+    ctx.QVH.RUN = static_cast<std::int32_t>(i / 30000 + 1);
+    ctx.QVH.PSTDAT = kTestToday - 400 + ctx.QVH.RUN;
+    ctx.QVH.NTRY = static_cast<std::int16_t>(i % 30000 - 15000);
+    ctx.QVH.DAT = ctx.QVH.PSTDAT - 1;
+    ctx.QVH.REF = "INV " + std::to_string(i / 10);
+    ctx.QVH.ITMNO = item_number(item * 10);
+    ctx.QVH.ITMDSC = item_description(item);
+    ctx.QVH.QTY = 1 + i % 7;
+    ctx.QVH.AMT = 1.25 * (i % 100);
+    ctx.QVHIST.add();
+  }
+  // One transaction waiting, so that the transaction table opens as a table.
+  ctx.QVTRANS.clear();
+  ctx.QVT.NTRY = 1;
+  ctx.QVT.ITMNO = item_number(0);
+  ctx.QVT.ITMDSC = item_description(0);
+  ctx.QVTRANS.add();
+  t.engine.commit_batch();
+}
+
+void history_table_keys(TestContext& t, long posted) {
+  Context& ctx = t.ctx;
+  auto t0 = Clock::now();
+  fill_history(t, posted);
+  std::printf("history of %ld posted transactions built in %.1f s\n", posted,
+              std::chrono::duration<double>(Clock::now() - t0).count());
+  const int samples = 1000;
+  {
+    // F5 on each item of the first pages of the item table, the first (a
+    // tenth of the history) among them: from F5 to its history on the
+    // screen.
+    TimedScript s(t.keys);
+    for (int i = 0; i < samples; ++i) {
+      s.key(key::F(5), history_open);
+      s.key(key::Esc, -1);
+      s.key(i % 40 == 39 ? key::CtrlPgUp : key::Down, -1);
+    }
+    t.keys.add(key::Esc);
+    ctx.screen.set_current_area({9, 34, 1, 12});
+    t.run(MASTABL);
+    report("item history: F5 opening", s.figures(history_open));
+  }
+  // The keys in two histories: the first item's (100,000 transactions and
+  // its closed periods) and another's (about 100 and its ten).
+  for (long item : {0L, 1234L}) {
+    TimedScript s(t.keys);
+    for (int i = 0; i < samples / 10; ++i) {
+      s.key(key::CtrlPgDn, history_ctrl_page_down);
+      s.key(key::CtrlPgUp, history_ctrl_page_up);
+    }
+    s.key(key::End, -1);
+    for (int i = 0; i < samples; ++i) s.key(key::Down, history_down);
+    for (int i = 0; i < samples; ++i) s.key(key::PgDn, history_page_down);
+    s.key(key::CtrlPgDn, -1);
+    for (int i = 0; i < samples; ++i) s.key(key::PgUp, history_page_up);
+    s.key(key::CtrlPgDn, -1);
+    s.key(key::Home, -1);
+    for (int i = 0; i < samples; ++i) s.key(key::Up, history_up);
+    t.keys.add(key::Esc);
+    ctx.QVM.NUM = item_number(item * 10);
+    ctx.QVM.DESC = item_description(item);
+    ctx.screen.set_current_area({9, 34, 1, 12});
+    t.run(ITEMHIST);
+    const std::string of = item == 0 ? " (a tenth)" : " (one item)";
+    report(("item history: Down" + of).c_str(), s.figures(history_down));
+    report(("item history: Up" + of).c_str(), s.figures(history_up));
+    report(("item history: PgDn" + of).c_str(), s.figures(history_page_down));
+    report(("item history: PgUp" + of).c_str(), s.figures(history_page_up));
+    report(("item history: Ctrl+PgDn" + of).c_str(), s.figures(history_ctrl_page_down));
+    report(("item history: Ctrl+PgUp" + of).c_str(), s.figures(history_ctrl_page_up));
+  }
+  {
+    TimedScript s(t.keys);
+    for (int i = 0; i < samples; ++i) {
+      s.key(key::F(5), postings_open);
+      s.key(key::Esc, -1);
+    }
+    t.keys.add(key::Esc);
+    ctx.screen.set_current_area({12, 58, 1, 9});
+    t.run(TRANTABL);
+    report("every posting: F5 opening", s.figures(postings_open));
+  }
+  {
+    TimedScript s(t.keys);
+    for (int i = 0; i < samples / 2; ++i) {
+      s.key(key::CtrlPgDn, postings_ctrl_page_down);
+      s.key(key::CtrlPgUp, postings_ctrl_page_up);
+    }
+    s.key(key::End, -1);
+    for (int i = 0; i < samples; ++i) s.key(key::Down, postings_down);
+    for (int i = 0; i < samples; ++i) s.key(key::PgDn, postings_page_down);
+    for (int i = 0; i < samples; ++i) s.key(key::PgUp, postings_page_up);
+    s.key(key::Home, -1);
+    for (int i = 0; i < samples; ++i) s.key(key::Up, postings_up);
+    t.keys.add(key::Esc);
+    ctx.screen.set_current_area({12, 58, 1, 9});
+    t.run(POSTHIST);
+    report("every posting: Down", s.figures(postings_down));
+    report("every posting: Up", s.figures(postings_up));
+    report("every posting: PgDn", s.figures(postings_page_down));
+    report("every posting: PgUp", s.figures(postings_page_up));
+    report("every posting: Ctrl+PgDn", s.figures(postings_ctrl_page_down));
+    report("every posting: Ctrl+PgUp", s.figures(postings_ctrl_page_up));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const long records = argc > 1 ? std::atol(argv[1]) : 1000000;
+  if (argc > 2 && std::string(argv[2]) == "history") {
+    TestContext t;
+    t.open_files();
+    history_table_keys(t, records);
+    return 0;
+  }
   {
     TestContext t;
     t.open_files();
@@ -258,6 +417,11 @@ int main(int argc, char** argv) {
     TestContext t;
     t.open_files();
     transaction_table_keys(t);
+  }
+  {
+    TestContext t;
+    t.open_files();
+    history_table_keys(t, records);
   }
   return 0;
 }

@@ -1,5 +1,5 @@
 #pragma once
-/// The program's one context: the screen, the three data files with their
+/// The program's one context: the screen, the five data files with their
 /// record buffers, and the working storage that the procedures share.
 ///
 /// Procedures take it by reference and hand records and requests to each
@@ -26,7 +26,9 @@ struct Context {
         spools(spools),
         QVMASTER(engine, QVM),
         QVTRANS(engine, QVT),
-        QVGROUP(engine, QVG) {}
+        QVGROUP(engine, QVG),
+        QVHIST(engine, QVH),
+        QVCLOSE(engine, QVC) {}
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
@@ -46,11 +48,16 @@ struct Context {
   ::QVM QVM;
   ::QVT QVT;
   ::QVG QVG;
+  ::QVH QVH;
+  ::QVC QVC;
 
   // The data files.
   DataFile<::QVM> QVMASTER;
   DataFile<::QVT> QVTRANS;
   DataFile<::QVG> QVGROUP;
+  /// The history: every posted transaction, and every closed period.
+  DataFile<::QVH> QVHIST;
+  DataFile<::QVC> QVCLOSE;
 
   // Working storage.
   std::int16_t ACTION = 0;   ///< 0 none or done, 1 add, 2 change, 3 delete, 4 look-up

@@ -40,7 +40,34 @@
 
 #include "data/engine_impl.h"
 #include "data/file_error.h"
+#include "data/key_encoding.h"
+#include "data/row_codec.h"
 #include "data/sqlite_util.h"
+
+namespace {
+
+// qv_key(value, kind, width, descending, ...): the key value of the
+// components given, four arguments each (the value, its FieldType, a text's
+// width, 1 when it sorts from the highest down), encoded exactly as
+// key_encoding.h encodes them from a record: the set operations make key
+// columns with it inside one statement.
+void qv_key(sqlite3_context* c, int argc, sqlite3_value** argv) {
+  std::string out;
+  unsigned char field[256];
+  for (int i = 0; i + 3 < argc; i += 4) {
+    const FieldDesc f{"", static_cast<FieldType>(sqlite3_value_int(argv[i + 1])), 0,
+                      static_cast<std::size_t>(sqlite3_value_int(argv[i + 2]))};
+    if (f.width > sizeof field) {
+      sqlite3_result_error(c, "qv_key: text wider than a field", -1);
+      return;
+    }
+    read_value(argv[i], f, field);
+    encode_component(out, f, field, sqlite3_value_int(argv[i + 3]) != 0);
+  }
+  sqlite3_result_blob(c, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
 
 void Engine::Impl::stop_cursors(bool settling) {
   for (Cursor* c : cursors) c->stop(settling);
@@ -94,6 +121,13 @@ int Engine::Impl::attach(const std::string& path, std::string_view prefix, std::
     // Another program reading the files (a backup, a query) holds its lock
     // only briefly: wait for it before counting the file as in use.
     sqlite3_busy_timeout(opened, lock_wait_ms);
+    rc = sqlite3_create_function_v2(opened, "qv_key", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                    nullptr, qv_key, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      *msg = sqlite3_errmsg(opened);
+      sqlite3_close_v2(opened);
+      return rc;
+    }
     db = opened;
     *schema = "main";
     return SQLITE_OK;

@@ -85,11 +85,12 @@ void KeyedFile::Impl::set_pointer(RecordNumber n) {
 // satisfies `where` (in descending order when `descending`).
 Found KeyedFile::Impl::seek(Where where, bool descending, std::int64_t offset, const std::string& b) {
   if (!read_begun()) return Found::failed;
-  sqlite3_stmt* s = statement({StatementKind::seek, order, where, descending, false});
+  sqlite3_stmt* s = statement({StatementKind::seek, order, where, descending, false, limited()});
   if (!s) return Found::failed;
   InUse use(s);
   if (where != Where::none) sqlite3_bind_blob(s, 1, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
   sqlite3_bind_int64(s, 2, offset);
+  bind_limit(s);
   int rc = sqlite3_step(s);
   if (rc == SQLITE_DONE) return Found::no;
   if (rc != SQLITE_ROW) {
@@ -105,16 +106,31 @@ Found KeyedFile::Impl::seek(Where where, bool descending, std::int64_t offset, c
 // Whether any entry satisfies `where` (the position does not move).
 Found KeyedFile::Impl::probe(Where where, const std::string& b) {
   if (!read_begun()) return Found::failed;
-  sqlite3_stmt* s = statement({StatementKind::seek, order, where, where == Where::before, false});
+  sqlite3_stmt* s = statement({StatementKind::seek, order, where, where == Where::before, false, limited()});
   if (!s) return Found::failed;
   InUse use(s);
   if (where != Where::none) sqlite3_bind_blob(s, 1, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
   sqlite3_bind_int64(s, 2, 0);
+  bind_limit(s);
   int rc = sqlite3_step(s);
   if (rc == SQLITE_ROW) return Found::yes;
   if (rc == SQLITE_DONE) return Found::no;
   failed(rc);
   return Found::failed;
+}
+
+std::int64_t KeyedFile::Impl::count_of(Where where, const std::string& b, std::int64_t most) {
+  if (!read_begun()) return -1;
+  sqlite3_stmt* s = statement({StatementKind::count, order, where, false, false, limited()});
+  if (!s) return -1;
+  InUse use(s);
+  if (where != Where::none) sqlite3_bind_blob(s, 1, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(s, 2, most);
+  bind_limit(s);
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) return sqlite3_column_int64(s, 0);
+  failed(rc);
+  return -1;
 }
 
 // The condition that selects the entries after the position.
@@ -133,7 +149,8 @@ Where KeyedFile::Impl::ahead() const {
 // own, which reads the record number, the pass's fields and the key's column.
 void KeyedFile::Impl::read_step(bool forward) {
   if (not_open()) return;
-  const bool narrow = forward && !stmts.narrowed().empty();
+  // A limited key is read whole: the narrowed statements know no limit.
+  const bool narrow = forward && !stmts.narrowed().empty() && !limited();
   sqlite3_stmt* s = nullptr;
   if (cursor.stmt && cursor.forward == forward) {
     s = cursor.stmt;
@@ -152,12 +169,13 @@ void KeyedFile::Impl::read_step(bool forward) {
       s = stmts.narrow_seek(order, where, &rc);
       if (!s) failed(rc);
     } else {
-      s = statement({StatementKind::seek, order, where, !forward, true});
+      s = statement({StatementKind::seek, order, where, !forward, true, limited()});
     }
     if (!s) return;
     if (where != Where::none) {
       sqlite3_bind_blob(s, 1, bound.data(), static_cast<int>(bound.size()), SQLITE_TRANSIENT);
     }
+    bind_limit(s);
   }
   int rc = sqlite3_step(s);
   if (rc == SQLITE_ROW) {
@@ -240,37 +258,68 @@ bool KeyedFile::Impl::settle_bound() {
   return true;
 }
 
-void KeyedFile::Impl::skip(int n) {
-  if (not_open()) return;
+int KeyedFile::Impl::skip(int n) {
+  if (not_open()) return 0;
   cursor.stop();
-  if (bound_pending && !settle_bound()) return;
+  if (bound_pending && !settle_bound()) return 0;
   ok();
-  if (n == 0 || count == 0) return;
+  if (n == 0 || count == 0) return 0;
   std::string from = bound;
   if (n > 0) {
     Where w = pos == Pos::front ? Where::none : ahead();
     Found f = seek(w, false, n - 1, from);
-    if (f != Found::no) return;
-    // Fewer than n ahead: stop on the last record, if it lies ahead.
-    std::string here = std::move(from);
-    Pos was = pos;
-    f = seek(Where::none, true, 0, here);
-    if (f != Found::yes) return;
-    bool ahead_of_here = was == Pos::start || was == Pos::front || (was == Pos::on && bound > here) ||
-                         (was == Pos::between && bound >= here);
-    if (!ahead_of_here) {
-      pos = was;
-      bound = std::move(here);
-    }
+    if (f == Found::yes) return n;
+    if (f == Found::failed) return 0;
+    // Fewer than n ahead: stop on the last record, if one lies ahead.
+    const std::int64_t ahead_count = count_of(w, from, n);
+    if (ahead_count <= 0) return 0;
+    if (seek(Where::none, true, 0, from) != Found::yes) return 0;
+    return static_cast<int>(ahead_count);
+  }
+  if (pos == Pos::front) return 0;
+  const std::int64_t back = -static_cast<std::int64_t>(n);
+  Found f = pos == Pos::start ? seek(Where::none, true, back, from) : seek(Where::before, true, back - 1, from);
+  if (f == Found::yes) return -n;
+  if (f == Found::failed) return 0;
+  // Past the first record, into the place in front of it, which counts as
+  // one place more than the records passed; from start the count begins on
+  // the last record.
+  const std::int64_t passed =
+      pos == Pos::start ? count_of(Where::none, from, back + 1) : count_of(Where::before, from, back) + 1;
+  if (passed <= 0) return 0;
+  pos = Pos::front;
+  bound.clear();
+  return static_cast<int>(passed);
+}
+
+void KeyedFile::Impl::limit(KeyId key, std::size_t components) {
+  cursor.stop();
+  pos = Pos::start;
+  bound.clear();
+  bound_pending = false;
+  if (components == 0 || key < 0 || static_cast<std::size_t>(key) >= layout.keys.size()) {
+    limit_key = -1;
     return;
   }
-  if (pos == Pos::front) return;
-  Found f = pos == Pos::start ? seek(Where::none, true, -static_cast<std::int64_t>(n), from)
-                              : seek(Where::before, true, -static_cast<std::int64_t>(n) - 1, from);
-  if (f == Found::no) {
-    pos = Pos::front;
-    bound.clear();
+  order = key;
+  limit_key = key;
+  limit_lo = encode_key_prefix(layout, layout.keys[key], buf, components);
+  // The first value after every one that starts with the prefix: its last
+  // byte below 0xff counted up, the bytes after it dropped.
+  limit_hi = limit_lo;
+  while (!limit_hi.empty() && static_cast<unsigned char>(limit_hi.back()) == 0xff) limit_hi.pop_back();
+  if (limit_hi.empty()) {
+    limit_hi.assign(limit_lo.size() + 256, '\xff');
+  } else {
+    limit_hi.back() = static_cast<char>(static_cast<unsigned char>(limit_hi.back()) + 1);
   }
+}
+
+std::int64_t KeyedFile::Impl::records_up_to(std::int64_t most) {
+  if (!is_open) return 0;
+  if (!limited()) return std::min(count, most);
+  cursor.stop();
+  return std::max<std::int64_t>(count_of(Where::none, "", most), 0);
 }
 
 bool KeyedFile::Impl::at_end() {
@@ -278,7 +327,7 @@ bool KeyedFile::Impl::at_end() {
   if (bound_pending && !settle_bound()) return false;
   switch (pos) {
     case Pos::start:
-    case Pos::front: return false;
+    case Pos::front: return limited() && probe(Where::none, bound) == Found::no;
     case Pos::on: return probe(Where::after, bound) == Found::no;
     case Pos::between: return probe(Where::at_or_after, bound) == Found::no;
   }
@@ -289,7 +338,7 @@ bool KeyedFile::Impl::at_beginning() {
   if (!is_open || count == 0) return true;
   if (bound_pending && !settle_bound()) return false;
   switch (pos) {
-    case Pos::start: return false;
+    case Pos::start: return limited() && probe(Where::none, bound) == Found::no;
     case Pos::front: return true;
     case Pos::on:
     case Pos::between: return probe(Where::before, bound) == Found::no;
@@ -300,7 +349,7 @@ bool KeyedFile::Impl::at_beginning() {
 // ---------------------------------------------------------------------------
 // Reads by value and number
 
-void KeyedFile::Impl::get_by_key(KeyId key) {
+void KeyedFile::Impl::get_by_key(KeyId key, const std::string* value) {
   if (not_open()) return;
   cursor.stop();
   if (key < 0 || static_cast<std::size_t>(key) >= layout.keys.size()) {
@@ -309,7 +358,7 @@ void KeyedFile::Impl::get_by_key(KeyId key) {
   }
   if (!read_begun()) return;
   const KeyDesc& k = layout.keys[key];
-  const std::string lo = key_value(k);
+  const std::string lo = value ? *value : key_value(k);
   const std::string hi = last_stored_key(k, lo);
   sqlite3_stmt* s = statement({StatementKind::get_by_key, key});
   if (!s) return;

@@ -193,6 +193,22 @@ class WriteBatch {
   bool held_;
 };
 
+class KeyedFile;
+
+/// Which records of a file a set operation takes (`KeyedFile::add_each_from`,
+/// `erase_each`): those in which one of the `nonzero` number fields is not
+/// zero, when any are given, and of them those whose `fields`, in the order
+/// of `found_in`'s key `key`, are the value of a record of `found_in` in
+/// that key (letter case folded as the key orders), when `found_in` is
+/// given. The fields are the addresses of the selected file's buffer's
+/// members.
+struct Selection {
+  std::vector<const double*> nonzero;
+  const KeyedFile* found_in = nullptr;
+  KeyId key = 0;
+  std::vector<const void*> fields;
+};
+
 /// One data file and its record buffer, opened on an engine that outlives
 /// it.
 ///
@@ -288,7 +304,14 @@ class KeyedFile {
   /// leaves the position in front of it, with bof() true, and the next
   /// forward read returns the first record. From start, skip(n) lands on the
   /// nth record and skip(-n) on the record n places before the last.
-  void skip(int n);
+  /// Returns the places moved: |n|, or fewer when a forward skip stopped on
+  /// the last record or a backward one ran past the first (the place in
+  /// front of it counts as one; from start a backward count begins on the
+  /// last record).
+  int skip(int n);
+  /// True when a backward skip ran past the first record and nothing has
+  /// moved the position since: it is in front of the first.
+  bool in_front() const;
   /// True when the current record is the last of the key, and after set_at a
   /// value that no record reaches.
   bool eof();
@@ -299,12 +322,31 @@ class KeyedFile {
   /// Read the record whose value in `key` equals the buffer's (letter case
   /// folded as the key orders); error 35 when none. It becomes current.
   void get(KeyId key);
+  /// The same for a value of `key` as `key_value` gives it.
+  void get(KeyId key, const std::string& value);
   /// Read the record with this record number; error 33 when none holds it.
   void get(RecordNumber n);
   /// Record number of the record last read or written (0 for none).
   RecordNumber pointer() const;
   /// Number of records (every key holds every record).
   std::int64_t records() const;
+
+  /// Limits the reads to a part of a key: `key` becomes the selected key,
+  /// at start, and until the limit is lifted (`limit(key, 0)`) its reads,
+  /// skips, eof, bof and `records_up_to` see only the records whose first
+  /// `components` components have the values now in the buffer (letter
+  /// case folded as the key orders): an item's entries in a key that starts
+  /// with the item. `get` and `records()` are not limited; a narrowed pass
+  /// reads whole records while the limit holds. Selecting another key with
+  /// `set` or `set_at` leaves the limit aside until the key is selected
+  /// again.
+  void limit(KeyId key, std::size_t components);
+  /// The number of records, or `most` when there are more: for a limited
+  /// key, of the records within the limit, counted at most that far.
+  std::int64_t records_up_to(std::int64_t most);
+  /// The buffer's value in `key`, encoded as the key orders it: equal for
+  /// two records exactly when the key finds one for the other.
+  std::string key_value(KeyId key) const;
 
   /// Add the buffer as a new record; it becomes current. Error 40 when a
   /// unique key value is taken.
@@ -331,6 +373,20 @@ class KeyedFile {
   /// through the buffer. Within the caller's batch, or committed and durable
   /// on its own; the buffer is untouched and the position is at start.
   void zero_each(std::initializer_list<const double*> fields);
+
+  /// Adds to this file, as one statement, a record for every record of
+  /// `from` that `which` selects (its fields are members of `from`'s
+  /// buffer): each field of the same name and kind as one of `from`'s takes
+  /// that field's value, every other field the value now in this file's
+  /// buffer, and the keys are made from those values. Within the caller's
+  /// batch, or committed and durable on its own. Error 40, nothing added,
+  /// when a unique key value is taken; refused (5) for a file whose keys
+  /// allow duplicates. The position is at start, the buffer untouched.
+  void add_each_from(const KeyedFile& from, const Selection& which);
+  /// Deletes, as one statement, every record that `which` selects (its
+  /// fields are members of this file's buffer). Within the caller's batch,
+  /// or committed and durable on its own; the position is at start.
+  void erase_each(const Selection& which);
 
   int error_code() const;
   std::string_view error() const;

@@ -55,6 +55,17 @@ struct KeyedFile::Impl {
   int err = 0;
   std::string err_text;
 
+  /// A limit on the reads of one key (KeyedFile::limit): only its entries
+  /// in [limit_lo, limit_hi) are seen; none when limit_key is -1.
+  KeyId limit_key = -1;
+  std::string limit_lo, limit_hi;
+  bool limited() const { return limit_key >= 0 && limit_key == order; }
+  void bind_limit(sqlite3_stmt* s) const {
+    if (!limited()) return;
+    sqlite3_bind_blob(s, 3, limit_lo.data(), static_cast<int>(limit_lo.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(s, 4, limit_hi.data(), static_cast<int>(limit_hi.size()), SQLITE_STATIC);
+  }
+
   StatementCache stmts;
   Cursor cursor;
   /// The record in the buffer was read with only the fields of a narrowed
@@ -112,12 +123,19 @@ struct KeyedFile::Impl {
   // Positioning and reads (keyed_file.cpp).
   Found seek(Where where, bool descending, std::int64_t offset, const std::string& b);
   Found probe(Where where, const std::string& b);
+  /// How many entries (at most `most`) satisfy `where` against `b`; -1
+  /// after a failure (already reported).
+  std::int64_t count_of(Where where, const std::string& b, std::int64_t most);
   Where ahead() const;
   void read_step(bool forward);
-  void skip(int n);
+  /// Returns the places moved (KeyedFile::skip).
+  int skip(int n);
+  void limit(KeyId key, std::size_t components);
+  std::int64_t records_up_to(std::int64_t most);
   bool at_end();
   bool at_beginning();
-  void get_by_key(KeyId key);
+  /// The record whose value in `key` is the buffer's, or `*value` when given.
+  void get_by_key(KeyId key, const std::string* value = nullptr);
   void get_by_number(RecordNumber n);
   void land_on_row(sqlite3_stmt* s, int missing);
   bool read_only(const std::vector<const void*>& fields);
@@ -136,6 +154,16 @@ struct KeyedFile::Impl {
   void put();
   void erase();
   void zero_each(std::initializer_list<const double*> fields);
+  /// The field of the layout whose place in the buffer is `address`.
+  bool field_at(const void* address, std::size_t* index) const;
+  /// The WHERE clause of `which` over this file's columns; false, with
+  /// `why`, when it names no field of the file or selects by nothing.
+  bool selection_sql(const Selection& which, std::string* sql, std::string* why) const;
+  void add_each_from(const KeyedFile& from, const Selection& which);
+  void erase_each(const Selection& which);
+  /// Runs a set statement built by the two above; false after a failure or
+  /// a refusal (the error set).
+  bool run_set(const std::string& sql, bool bind_buffer, std::int64_t* changed);
 
   // Open, create and close (keyed_file_open.cpp).
   std::string path() const;

@@ -103,8 +103,21 @@ void KeyedFile::read_all() {
     impl_->err_text = text;
   }
 }
-void KeyedFile::skip(int n) {
-  impl_->retrying([this, n] { impl_->skip(n); });
+int KeyedFile::skip(int n) {
+  int moved = 0;
+  impl_->retrying([this, n, &moved] { moved = impl_->skip(n); });
+  return moved;
+}
+bool KeyedFile::in_front() const { return impl_->is_open && impl_->pos == Impl::Pos::front; }
+void KeyedFile::limit(KeyId key, std::size_t components) {
+  if (impl_->not_open()) return;
+  impl_->limit(key, components);
+  impl_->ok();
+}
+std::int64_t KeyedFile::records_up_to(std::int64_t most) {
+  std::int64_t n = 0;
+  impl_->retrying([this, most, &n] { n = impl_->records_up_to(most); });
+  return n;
 }
 bool KeyedFile::eof() {
   bool at = true;
@@ -119,6 +132,9 @@ bool KeyedFile::bof() {
 
 void KeyedFile::get(KeyId key) {
   impl_->retrying([this, key] { impl_->get_by_key(key); });
+}
+void KeyedFile::get(KeyId key, const std::string& value) {
+  impl_->retrying([this, key, &value] { impl_->get_by_key(key, &value); });
 }
 void KeyedFile::get(RecordNumber n) {
   impl_->retrying([this, n] { impl_->get_by_number(n); });
@@ -143,6 +159,12 @@ void KeyedFile::set_buffer_bytes(std::string_view bytes) {
   std::memcpy(impl_->buf, bytes.data(), std::min(bytes.size(), impl_->layout.record_size));
 }
 void KeyedFile::zero_each(std::initializer_list<const double*> fields) { impl_->zero_each(fields); }
+void KeyedFile::add_each_from(const KeyedFile& from, const Selection& which) { impl_->add_each_from(from, which); }
+void KeyedFile::erase_each(const Selection& which) { impl_->erase_each(which); }
+std::string KeyedFile::key_value(KeyId key) const {
+  if (key < 0 || static_cast<std::size_t>(key) >= impl_->layout.keys.size()) return {};
+  return impl_->key_value(impl_->layout.keys[key]);
+}
 
 int KeyedFile::error_code() const { return impl_->err; }
 std::string_view KeyedFile::error() const { return impl_->err_text; }

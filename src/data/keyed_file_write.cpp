@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/file_format.h"
 #include "data/keyed_file_impl.h"
 #include "data/row_codec.h"
 #include "data/sqlite_util.h"
@@ -231,4 +232,176 @@ void KeyedFile::Impl::zero_each(std::initializer_list<const double*> fields) {
       bound.clear();
     }
   });
+}
+
+// ---------------------------------------------------------------------------
+// Set operations: one statement over every record a selection takes. The key
+// columns are made inside the statement by the engine's SQL function
+// qv_key (engine.cpp), which encodes each component exactly as
+// key_encoding.h does for a buffer.
+
+namespace {
+
+// One component of a qv_key call: its value (a column or a parameter), kind,
+// width and direction.
+std::string key_argument(const std::string& value, const FieldDesc& f, bool descending) {
+  return value + ", " + std::to_string(static_cast<int>(f.type)) + ", " + std::to_string(f.width) + ", " +
+         (descending ? "1" : "0");
+}
+
+}  // namespace
+
+bool KeyedFile::Impl::field_at(const void* address, std::size_t* index) const {
+  const auto* at = static_cast<const char*>(address);
+  const auto* base = static_cast<const char*>(buf);
+  for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+    if (base + layout.fields[i].offset == at) {
+      *index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool KeyedFile::Impl::selection_sql(const Selection& which, std::string* sql, std::string* why) const {
+  const std::string& table = stmts.table();
+  std::string where;
+  if (!which.nonzero.empty()) {
+    std::string any;
+    for (const double* field : which.nonzero) {
+      std::size_t i = 0;
+      if (!field_at(field, &i) || layout.fields[i].type != FieldType::real) {
+        *why = "the selection names a field that is no number field of the file";
+        return false;
+      }
+      any += (any.empty() ? "" : " OR ") + table + "." + quoted(layout.fields[i].name) + " <> 0";
+    }
+    where = "(" + any + ")";
+  }
+  if (which.found_in) {
+    const Impl& other = *which.found_in->impl_;
+    if (!other.is_open || which.key < 0 || static_cast<std::size_t>(which.key) >= other.layout.keys.size()) {
+      *why = "the selection's other file is not open";
+      return false;
+    }
+    const KeyDesc& k = other.layout.keys[which.key];
+    if (k.duplicates || which.fields.size() != k.fields.size()) {
+      *why = "the selection's fields do not make a unique key of the other file";
+      return false;
+    }
+    std::string args;
+    for (std::size_t c = 0; c < which.fields.size(); ++c) {
+      std::size_t i = 0;
+      const FieldDesc& theirs = other.layout.fields[k.fields[c]];
+      if (!field_at(which.fields[c], &i) || layout.fields[i].type != theirs.type ||
+          layout.fields[i].width != theirs.width) {
+        *why = "the selection's fields do not make a unique key of the other file";
+        return false;
+      }
+      args += (args.empty() ? "" : ", ") + key_argument(table + "." + quoted(layout.fields[i].name), theirs,
+                                                         descending_component(k, k.fields[c]));
+    }
+    where += (where.empty() ? "" : " AND ") + std::string("EXISTS (SELECT 1 FROM ") + other.stmts.table() +
+             " WHERE " + other.stmts.table() + "." + quoted(key_column(k)) + " = qv_key(" + args + "))";
+  }
+  if (where.empty()) {
+    // A selection of nothing in particular would take every record.
+    *why = "the selection selects by nothing";
+    return false;
+  }
+  *sql = " WHERE " + where;
+  return true;
+}
+
+bool KeyedFile::Impl::run_set(const std::string& sql, bool bind_buffer, std::int64_t* changed) {
+  before_write();
+  ok();
+  bool done = false;
+  retrying([&] {
+    sqlite3* db = engine.db();
+    sqlite3_stmt* s = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    Stmt owner(s);
+    if (rc != SQLITE_OK) {
+      failed(rc);
+      return;
+    }
+    if (bind_buffer) bind_fields(s, 1, layout, buf);
+    bool duplicate = false;
+    if (!step_write(s, &duplicate)) {
+      if (duplicate) set_error(file_error::duplicate_key, file_name());
+      return;
+    }
+    *changed = sqlite3_changes64(db);
+    done = true;
+  });
+  return done;
+}
+
+void KeyedFile::Impl::add_each_from(const KeyedFile& from, const Selection& which) {
+  if (not_open() || write_refused()) return;
+  const Impl& source = *from.impl_;
+  if (!source.is_open) {
+    set_error(file_error::access_denied, source.file_name() + ": not open");
+    return;
+  }
+  // A key with duplicates needs each new record's number.
+  if (std::any_of(layout.keys.begin(), layout.keys.end(), [](const KeyDesc& k) { return k.duplicates; })) {
+    set_error(file_error::access_denied, file_name() + ": a key allows duplicates");
+    return;
+  }
+  std::string where, why;
+  if (!source.selection_sql(which, &where, &why)) {
+    set_error(file_error::access_denied, source.file_name() + ": " + why);
+    return;
+  }
+  // Each field: the source's column of the same name and kind, or the
+  // buffer's value bound as parameter ?(index + 1).
+  auto value_of = [&](std::size_t i) {
+    const FieldDesc& f = layout.fields[i];
+    for (const FieldDesc& g : source.layout.fields) {
+      if (g.name == f.name && g.type == f.type && g.width == f.width) {
+        return source.stmts.table() + "." + quoted(g.name);
+      }
+    }
+    return "?" + std::to_string(i + 1);
+  };
+  std::string columns, values;
+  for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+    columns += (i ? ", " : "") + quoted(layout.fields[i].name);
+    values += (i ? ", " : "") + value_of(i);
+  }
+  for (const KeyDesc& k : layout.keys) {
+    std::string args;
+    for (std::size_t fi : k.fields) {
+      args += (args.empty() ? "" : ", ") + key_argument(value_of(fi), layout.fields[fi], descending_component(k, fi));
+    }
+    columns += ", " + quoted(key_column(k));
+    values += ", qv_key(" + args + ")";
+  }
+  std::int64_t added = 0;
+  if (!run_set("INSERT INTO " + stmts.table() + " (" + columns + ") SELECT " + values + " FROM " +
+                   source.stmts.table() + where,
+               true, &added)) {
+    return;
+  }
+  count += added;
+  pos = Pos::start;
+  bound.clear();
+  set_pointer(0);
+}
+
+void KeyedFile::Impl::erase_each(const Selection& which) {
+  if (not_open() || write_refused()) return;
+  std::string where, why;
+  if (!selection_sql(which, &where, &why)) {
+    set_error(file_error::access_denied, file_name() + ": " + why);
+    return;
+  }
+  std::int64_t erased = 0;
+  if (!run_set("DELETE FROM " + stmts.table() + where, false, &erased)) return;
+  count -= erased;
+  pos = Pos::start;
+  bound.clear();
+  set_pointer(0);
 }

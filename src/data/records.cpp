@@ -21,6 +21,13 @@ FieldDesc number_field(std::string_view name, M R::*member) {
   return {name, type, static_cast<std::size_t>(offset), 0};
 }
 
+template <class R>
+FieldDesc whole_field(std::string_view name, std::int32_t R::*member) {
+  FieldDesc f = number_field(name, member);
+  f.type = FieldType::int32;
+  return f;
+}
+
 }  // namespace
 
 const Layout& QVM::layout() {
@@ -81,6 +88,54 @@ const Layout& QVG::layout() {
                         },
                         {
                             {"QVGRP", {0}, false},
+                        }};
+  return l;
+}
+
+const Layout& QVH::layout() {
+  static const Layout l{"QVHIST.DAT",
+                        "QVH",
+                        sizeof(QVH),
+                        {
+                            number_field("NTRY", &QVH::NTRY),      // 0
+                            number_field("DAT", &QVH::DAT),        // 1
+                            text_field("REF", &QVH::REF),          // 2
+                            text_field("ITMNO", &QVH::ITMNO),      // 3
+                            text_field("GPNO", &QVH::GPNO),        // 4
+                            text_field("ITMDSC", &QVH::ITMDSC),    // 5
+                            text_field("UNIT", &QVH::UNIT),        // 6
+                            number_field("QTY", &QVH::QTY),        // 7
+                            number_field("AMT", &QVH::AMT),        // 8
+                            number_field("FUTRL", &QVH::FUTRL),    // 9
+                            text_field("FUTS", &QVH::FUTS),        // 10
+                            whole_field("RUN", &QVH::RUN),         // 11
+                            number_field("PSTDAT", &QVH::PSTDAT),  // 12
+                            whole_field("PSTTIM", &QVH::PSTTIM),   // 13
+                        },
+                        {
+                            {"QVHRUN", {11, 0}, false, {11}},
+                            {"QVHITM", {3, 5, 11, 0}, false, {11}},
+                        }};
+  return l;
+}
+
+const Layout& QVC::layout() {
+  static const Layout l{"QVCLOSE.DAT",
+                        "QVC",
+                        sizeof(QVC),
+                        {
+                            text_field("NUM", &QVC::NUM),          // 0
+                            text_field("DESC", &QVC::DESC),        // 1
+                            text_field("GRP", &QVC::GRP),          // 2
+                            number_field("PDQTY", &QVC::PDQTY),    // 3
+                            number_field("PDAMT", &QVC::PDAMT),    // 4
+                            whole_field("RUN", &QVC::RUN),         // 5
+                            number_field("RSTDAT", &QVC::RSTDAT),  // 6
+                            whole_field("RSTTIM", &QVC::RSTTIM),   // 7
+                        },
+                        {
+                            {"QVCITM", {0, 1, 5}, false, {5}},
+                            {"QVCRUN", {5, 0, 1}, false, {5}},
                         }};
   return l;
 }

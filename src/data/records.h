@@ -1,5 +1,5 @@
 #pragma once
-/// The three records of the data files and their keys.
+/// The five records of the data files and their keys.
 ///
 /// Each record is the buffer layout of its file: texts blank-padded to their
 /// width, dates as day numbers (days since 28 December 1800, 0 = no date),
@@ -15,7 +15,7 @@
 #include "base/date.h"
 #include "base/text.h"
 
-enum class FieldType { text, int16, date, real };
+enum class FieldType { text, int16, date, real, int32 };
 
 /// One field of a record: its name (the column name), type, place in the
 /// buffer and, for texts, width.
@@ -32,6 +32,9 @@ struct KeyDesc {
   std::string_view name;
   std::vector<std::size_t> fields;  ///< indexes into Layout::fields
   bool duplicates;                  ///< equal values allowed, kept in the order added
+  /// Components (indexes into Layout::fields, among `fields`) that sort from
+  /// the highest value down.
+  std::vector<std::size_t> descending = {};
 };
 
 struct Layout {
@@ -83,6 +86,48 @@ struct QVT {
 
   static constexpr KeyId QVTRN = 0;    ///< NTRY, unique
   static constexpr KeyId QVTRNRF = 1;  ///< REF, duplicates allowed
+  static const Layout& layout();
+};
+
+/// A posted transaction, "QVHIST.DAT": the transaction's fields as they
+/// stood when it was posted, and the posting run that posted it: its number
+/// (1, 2, ... one for each run that posted anything), date and time.
+struct QVH {
+  std::int16_t NTRY = 0;
+  Date DAT = 0;
+  Text<20> REF;
+  Text<7> ITMNO;
+  Text<20> GPNO;
+  Text<25> ITMDSC;
+  Text<4> UNIT;
+  double QTY = 0;
+  double AMT = 0;
+  double FUTRL = 0;
+  Text<1> FUTS;
+  std::int32_t RUN = 0;
+  Date PSTDAT = 0;
+  std::int32_t PSTTIM = 0;  ///< hhmmss, local time
+
+  static constexpr KeyId QVHRUN = 0;  ///< RUN from the newest, then NTRY; unique
+  static constexpr KeyId QVHITM = 1;  ///< ITMNO, ITMDSC, RUN from the newest, then NTRY; unique
+  static const Layout& layout();
+};
+
+/// A closed period of one cost item, "QVCLOSE.DAT": what the item held for
+/// the period when a period reset zeroed it, and that reset's number (1, 2,
+/// ... one for each reset that closed anything), date and time.
+struct QVC {
+  Text<7> NUM;
+  Text<25> DESC;
+  Text<20> GRP;
+  double PDQTY = 0;
+  double PDAMT = 0;
+  std::int32_t RUN = 0;
+  Date RSTDAT = 0;
+  std::int32_t RSTTIM = 0;  ///< hhmmss, local time
+
+  static constexpr KeyId QVCITM = 0;  ///< NUM, DESC, RUN from the newest; unique
+  static constexpr KeyId QVCRUN = 1;  ///< RUN from the newest, then NUM, DESC; unique
   static const Layout& layout();
 };
 

@@ -38,7 +38,8 @@ void bind_fields(sqlite3_stmt* s, int first, const Layout& layout, const void* r
         sqlite3_bind_int(s, param, v);
         break;
       }
-      case FieldType::date: {
+      case FieldType::date:
+      case FieldType::int32: {
         Date v;
         std::memcpy(&v, p, sizeof v);
         sqlite3_bind_int(s, param, v);
@@ -101,13 +102,16 @@ bool copy_usual_text(const char* t, std::size_t width, char* p) {
 // code pages, so most texts are copied as they are, without a conversion.
 // The texts are stored padded to their width, so the usual text is `width`
 // printable characters, copied without asking for its length.
-void read_text(sqlite3_stmt* s, int col, std::size_t width, char* p) {
-  const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+void read_text(sqlite3_stmt* s, int col, std::size_t width, char* p);
+
+// The same, from the text `t` (zero-terminated, `bytes` long) of a column or
+// a value; null for NULL.
+void read_text_bytes(const char* t, int bytes, std::size_t width, char* p) {
   if (t) {
     if (copy_usual_text(t, width, p)) return;
     // Shorter (its zero, or a zero inside it, came first), longer, or not
     // printable ASCII: by its length.
-    const std::string_view utf8(t, static_cast<std::size_t>(sqlite3_column_bytes(s, col)));
+    const std::string_view utf8(t, static_cast<std::size_t>(bytes));
     if (utf8.size() <= width && std::all_of(utf8.begin(), utf8.end(), printable)) {
       std::memcpy(p, utf8.data(), utf8.size());
       std::memset(p + utf8.size(), ' ', width - utf8.size());
@@ -123,6 +127,12 @@ void read_text(sqlite3_stmt* s, int col, std::size_t width, char* p) {
   std::memset(p, ' ', width);
 }
 
+void read_text(sqlite3_stmt* s, int col, std::size_t width, char* p) {
+  // The text first, then its length: the length of the text as converted.
+  const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+  read_text_bytes(t, sqlite3_column_bytes(s, col), width, p);
+}
+
 // One field of the record from column `col` of the current row.
 void read_field(sqlite3_stmt* s, int col, const FieldDesc& f, unsigned char* p) {
   switch (f.type) {
@@ -134,7 +144,8 @@ void read_field(sqlite3_stmt* s, int col, const FieldDesc& f, unsigned char* p) 
       std::memcpy(p, &v, sizeof v);
       break;
     }
-    case FieldType::date: {
+    case FieldType::date:
+    case FieldType::int32: {
       Date v = sqlite3_column_int(s, col);
       std::memcpy(p, &v, sizeof v);
       break;
@@ -148,6 +159,32 @@ void read_field(sqlite3_stmt* s, int col, const FieldDesc& f, unsigned char* p) 
 }
 
 }  // namespace
+
+void read_value(sqlite3_value* v, const FieldDesc& f, unsigned char* p) {
+  switch (f.type) {
+    case FieldType::text: {
+      const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      read_text_bytes(t, sqlite3_value_bytes(v), f.width, reinterpret_cast<char*>(p));
+      break;
+    }
+    case FieldType::int16: {
+      auto n = static_cast<std::int16_t>(sqlite3_value_int(v));
+      std::memcpy(p, &n, sizeof n);
+      break;
+    }
+    case FieldType::date:
+    case FieldType::int32: {
+      Date n = sqlite3_value_int(v);
+      std::memcpy(p, &n, sizeof n);
+      break;
+    }
+    case FieldType::real: {
+      double d = sqlite3_value_double(v);
+      std::memcpy(p, &d, sizeof d);
+      break;
+    }
+  }
+}
 
 void read_fields(sqlite3_stmt* s, const Layout& layout, void* record) {
   auto* buf = static_cast<unsigned char*>(record);
@@ -176,7 +213,8 @@ void clear_fields(const Layout& layout, void* record) {
         std::memcpy(p, &z, sizeof z);
         break;
       }
-      case FieldType::date: {
+      case FieldType::date:
+      case FieldType::int32: {
         Date z = 0;
         std::memcpy(p, &z, sizeof z);
         break;

@@ -24,6 +24,10 @@ void read_fields(sqlite3_stmt* s, const Layout& layout, void* record);
 /// other fields are left as they are.
 void read_fields(sqlite3_stmt* s, const Layout& layout, const std::vector<std::size_t>& fields, void* record);
 
+/// One field, at `p` in its record, from an SQL value (a function's
+/// argument), as read_fields takes it from a column.
+void read_value(sqlite3_value* v, const FieldDesc& f, unsigned char* p);
+
 /// Blanks every text field of the record and zeroes every number and date.
 void clear_fields(const Layout& layout, void* record);
 

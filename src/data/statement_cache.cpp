@@ -126,21 +126,33 @@ std::string StatementCache::sql(const StatementId& id) const {
 
     case StatementKind::seek: {
       const std::string k = quoted(key_column(keys[id.key]));
-      return seek_sql(id.full ? all_columns() : k + ", " + record, id.key, id.where, id.descending, id.full);
+      return seek_sql(id.full ? all_columns() : k + ", " + record, id.key, id.where, id.descending, id.full,
+                      id.limited);
     }
+
+    case StatementKind::count:
+      return "SELECT count(*) FROM (SELECT 1 FROM " + table_ + conditions(id.key, id.where, id.limited) +
+             " LIMIT ?2)";
   }
   return "";
 }
 
-std::string StatementCache::seek_sql(const std::string& columns, KeyId key, Where where, bool descending,
-                                     bool full) const {
+std::string StatementCache::conditions(KeyId key, Where where, bool limited) const {
   const std::string k = quoted(key_column(layout_.keys[key]));
-  std::string sql = "SELECT " + columns + " FROM " + table_;
+  std::string c;
   switch (where) {
     case Where::none: break;
-    case Where::after: sql += " WHERE " + k + " > ?1"; break;
-    case Where::at_or_after: sql += " WHERE " + k + " >= ?1"; break;
-    case Where::before: sql += " WHERE " + k + " < ?1"; break;
+    case Where::after: c = k + " > ?1"; break;
+    case Where::at_or_after: c = k + " >= ?1"; break;
+    case Where::before: c = k + " < ?1"; break;
   }
-  return sql + " ORDER BY " + k + (descending ? " DESC" : " ASC") + (full ? "" : " LIMIT 1 OFFSET ?2");
+  if (limited) c += (c.empty() ? "" : " AND ") + k + " >= ?3 AND " + k + " < ?4";
+  return c.empty() ? "" : " WHERE " + c;
+}
+
+std::string StatementCache::seek_sql(const std::string& columns, KeyId key, Where where, bool descending,
+                                     bool full, bool limited) const {
+  const std::string k = quoted(key_column(layout_.keys[key]));
+  return "SELECT " + columns + " FROM " + table_ + conditions(key, where, limited) + " ORDER BY " + k +
+         (descending ? " DESC" : " ASC") + (full ? "" : " LIMIT 1 OFFSET ?2");
 }

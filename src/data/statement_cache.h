@@ -37,8 +37,11 @@ enum class StatementKind {
   // whole rows from the first such entry on, so that it can be stepped from
   // entry to entry; otherwise it reads the one entry at offset ?2, and only
   // what the index holds (key value and record number), touching no table
-  // page.
+  // page. A limited seek or count looks only at the entries in [?3, ?4).
   seek,
+  /// One key and one form of seek: how many entries (at most ?2) satisfy
+  /// `where` against ?1.
+  count,
 };
 
 /// One statement: its kind and, for the kinds of one key, which key; for a
@@ -49,6 +52,7 @@ struct StatementId {
   Where where = Where::none;
   bool descending = false;
   bool full = false;
+  bool limited = false;
 };
 
 /// A full row's columns: the record number (0), the fields (1..n), then each
@@ -90,8 +94,9 @@ class StatementCache {
 
  private:
   static constexpr std::size_t kFileKinds = 6;  // get_by_number .. scan
-  static constexpr std::size_t kSeekForms = 4 * 2 * 2;  // where x descending x full
-  static constexpr std::size_t kPerKey = 2 + kSeekForms;  // get_by_key, erase, the seeks
+  static constexpr std::size_t kSeekForms = 4 * 2 * 2 * 2;  // where x descending x full x limited
+  static constexpr std::size_t kCountForms = 4 * 2;         // where x limited
+  static constexpr std::size_t kPerKey = 2 + kSeekForms + kCountForms;  // get_by_key, erase, seeks, counts
   static constexpr std::size_t kWheres = 4;
 
   std::size_t slot(const StatementId& id) const {
@@ -106,7 +111,11 @@ class StatementCache {
       case StatementKind::get_by_key: return key;
       case StatementKind::erase: return key + 1;
       case StatementKind::seek:
-        return key + 2 + (static_cast<std::size_t>(id.where) * 2 + (id.descending ? 1 : 0)) * 2 + (id.full ? 1 : 0);
+        return key + 2 +
+               ((static_cast<std::size_t>(id.where) * 2 + (id.descending ? 1 : 0)) * 2 + (id.full ? 1 : 0)) * 2 +
+               (id.limited ? 1 : 0);
+      case StatementKind::count:
+        return key + 2 + kSeekForms + static_cast<std::size_t>(id.where) * 2 + (id.limited ? 1 : 0);
     }
     return 0;
   }
@@ -115,7 +124,9 @@ class StatementCache {
   sqlite3_stmt* prepare_text(Stmt& slot, const std::string& text, int* rc);
   std::string sql(const StatementId& id) const;
   std::string all_columns() const;
-  std::string seek_sql(const std::string& columns, KeyId key, Where where, bool descending, bool full) const;
+  std::string seek_sql(const std::string& columns, KeyId key, Where where, bool descending, bool full,
+                       bool limited = false) const;
+  std::string conditions(KeyId key, Where where, bool limited) const;
 
   const Layout& layout_;
   sqlite3* db_ = nullptr;

@@ -51,7 +51,7 @@ class FrameTest : public ::testing::Test {
   TestContext t;
 };
 
-TEST_F(FrameTest, StartUpCreatesTheThreeFilesAndShowsTheTitle) {
+TEST_F(FrameTest, StartUpCreatesTheFiveFilesAndShowsTheTitle) {
   TestContext fresh;
   fresh.keys.add({std::function<void()>([&] {
                     Screen& s = fresh.ctx.screen;
@@ -63,7 +63,7 @@ TEST_F(FrameTest, StartUpCreatesTheThreeFilesAndShowsTheTitle) {
                   }),
                   key::Esc});
   fresh.run(QUORVS);
-  for (const char* name : {"QVMASTER.DAT", "QVTRANS.DAT", "QVGROUP.DAT"})
+  for (const char* name : {"QVMASTER.DAT", "QVTRANS.DAT", "QVGROUP.DAT", "QVHIST.DAT", "QVCLOSE.DAT"})
     EXPECT_TRUE(std::filesystem::exists(fresh.dir.file(name))) << name;
   // The title sets the date proposed for new transactions.
   EXPECT_EQ(fresh.ctx.LAST_DATE, kTestToday);
@@ -307,6 +307,31 @@ TEST(QuorvsTest, TheFirstEntryProposedFollowsTheJournalsHighest) {
     t.run(QUORVS);
     EXPECT_EQ(ctx.QVTRANS.records(), static_cast<std::int64_t>(c.journal.size()));
   }
+}
+
+// A directory from before the history was kept: its three files open as
+// they were, and the history files are made beside them, empty.
+TEST(QuorvsTest, ThreeFilesFromBeforeTheHistoryOpenWithAnEmptyHistory) {
+  TempDir dir;
+  {
+    TestContext before("", dir.path());
+    for (KeyedFile* f : {static_cast<KeyedFile*>(&before.ctx.QVMASTER), static_cast<KeyedFile*>(&before.ctx.QVTRANS),
+                         static_cast<KeyedFile*>(&before.ctx.QVGROUP)}) {
+      f->create();
+    }
+    before.ctx.QVM.NUM = "A1";
+    before.ctx.QVMASTER.add();
+    ASSERT_EQ(before.ctx.QVMASTER.error_code(), 0);
+  }
+  ASSERT_FALSE(std::filesystem::exists(dir.file("QVHIST.DAT")));
+  TestContext t("", dir.path());
+  t.keys.add(key::Esc);
+  t.run(QUORVS);
+  EXPECT_EQ(t.ctx.QVMASTER.records(), 1);
+  EXPECT_EQ(t.ctx.QVHIST.error_code(), 0) << t.ctx.QVHIST.error();
+  EXPECT_EQ(t.ctx.QVHIST.records(), 0);
+  EXPECT_EQ(t.ctx.QVCLOSE.records(), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("QVCLOSE.DAT")));
 }
 
 TEST(QuorvsTest, AForeignDataFileEndsTheProgramAndIsLeftAsItWas) {

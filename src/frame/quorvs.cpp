@@ -44,6 +44,9 @@ void QUORVS(Context& ctx) {
   open_or_create(ctx.QVMASTER);
   open_or_create(ctx.QVTRANS);
   open_or_create(ctx.QVGROUP);
+  // A directory from before the history was kept starts it empty.
+  open_or_create(ctx.QVHIST);
+  open_or_create(ctx.QVCLOSE);
   start_after_last_entry(ctx);
   MAIN_MENU(ctx);
 }

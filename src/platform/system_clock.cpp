@@ -37,3 +37,10 @@ std::int32_t SystemClock::today() {
   }
   return day_;
 }
+
+std::int32_t SystemClock::time_of_day() {
+  const std::time_t now = now_ ? now_() : std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
+}

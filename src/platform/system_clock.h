@@ -5,7 +5,7 @@
 
 #include "base/clock.h"
 
-/// The system's local date.
+/// The system's local date and time of day.
 ///
 /// A report dates its page before every record it reads, a million times
 /// in a long run, so the date is worked out from the local time once and
@@ -19,6 +19,8 @@ class SystemClock : public Clock {
   /// `now` gives the system time (a test gives its own).
   explicit SystemClock(std::time_t (*now)() = nullptr) : now_(now) {}
   std::int32_t today() override;
+  /// Worked out from the local time at each call (a run asks once).
+  std::int32_t time_of_day() override;
 
  private:
   std::time_t (*now_)();

@@ -36,3 +36,10 @@ bool run_batch(Context& ctx, WindowSpec window, const std::function<const KeyedF
   ctx.screen.stop(refused);
   return false;
 }
+
+std::int32_t next_run_number(KeyedFile& history, KeyId by_run, const std::int32_t& run) {
+  history.set(by_run);
+  history.next();
+  if (history.error_code() == file_error::not_available) return 1;
+  return history.error_code() == 0 ? run + 1 : 0;
+}

@@ -22,6 +22,7 @@
 ///    batch back and stops with the stop box, which shows the error's text,
 ///    as the forms do after a write they could not make.
 
+#include <cstdint>
 #include <functional>
 
 #include "data/keyed_file.h"
@@ -31,3 +32,9 @@
 /// Runs `writes` as one batch under `window`. True when the batch was
 /// committed: the run is in the files.
 bool run_batch(Context& ctx, WindowSpec window, const std::function<const KeyedFile*()>& writes);
+
+/// The number of a history file's next run, for a file whose key `by_run`
+/// starts with the run number from the newest down and whose buffer holds
+/// the run number at `run`: the newest run's number plus 1, or 1 for an
+/// empty file; 0 when the file could not be read (its error says why).
+std::int32_t next_run_number(KeyedFile& history, KeyId by_run, const std::int32_t& run);

@@ -34,6 +34,12 @@ struct RunSnapshots : ProcessingTest, testing::WithParamInterface<RunCase> {
     kept.open_all();
     return {lines_of(kept.items, kept.m, item_line), lines_of(kept.trans, kept.t, entry_line)};
   }
+  /// The history files of a snapshot.
+  std::pair<std::vector<std::string>, std::vector<std::string>> history_in(const std::string& name) {
+    Files kept(folder() + "/" + name);
+    kept.open_history();
+    return {lines_of(kept.history, kept.h, kept_line), lines_of(kept.closed, kept.c, closing_line)};
+  }
 };
 
 TEST_P(RunSnapshots, ARunKeepsTheFilesAsTheyWereBeforeIt) {
@@ -43,6 +49,22 @@ TEST_P(RunSnapshots, ARunKeepsTheFilesAsTheyWereBeforeIt) {
   const std::vector<std::string> made = snapshots_in(folder());
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(held_in(made[0]), before);
+}
+
+TEST_P(RunSnapshots, ARunKeepsTheHistoryAsItWasBeforeIt) {
+  // Both runs once, so that there is a history; then the run again.
+  t.run(POSTRNS);
+  t.run(RESETPD);
+  item("C3", "Nails", 82000, 1, 1, 1, 1);
+  transaction(3, 82502, "A1", "Diesel", 1, 1);
+  const auto before = std::make_pair(history(), closings());
+  ASSERT_FALSE(before.first.empty());
+  ASSERT_FALSE(before.second.empty());
+  t.run(GetParam().run);
+  ASSERT_NE(std::make_pair(history(), closings()), before);
+  const std::vector<std::string> made = snapshots_in(folder());
+  ASSERT_EQ(made.size(), 3u);
+  EXPECT_EQ(history_in(made.back()), before);
 }
 
 TEST_P(RunSnapshots, ElevenRunsLeaveTheLastTen) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/keys.h"
@@ -107,15 +108,17 @@ struct PostingRun : ProcessingTest {};
 TEST_P(Posting, PostsTheJournalIntoItsItems) {
   const PostingCase& c = GetParam();
   for (const ItemIn& i : c.items) item(i.num, i.desc, i.dat, i.pdqty, i.pdamt, i.tdqty, i.tdamt);
-  std::vector<std::string> left;
+  std::vector<std::string> left, kept;
   for (const EntryIn& e : c.entries) {
     transaction(e.ntry, e.dat, e.num, e.desc, e.qty, e.amt);
-    for (int n : c.left)
-      if (n == e.ntry) left.push_back(entry_line(ctx.QVT));
+    const bool stays = std::find(c.left.begin(), c.left.end(), e.ntry) != c.left.end();
+    // Every transaction posted is kept as it stood, under the first run.
+    (stays ? left : kept).push_back((stays ? "" : "1|82537|101530|") + entry_line(ctx.QVT));
   }
   t.run(POSTRNS);
   EXPECT_EQ(items(), c.items_after);
   EXPECT_EQ(journal(), left);
+  EXPECT_EQ(history(), kept);
   EXPECT_FALSE(ctx.engine.in_batch());
 }
 
@@ -174,7 +177,8 @@ TEST_F(PostingRun, AWriteRefusedPartWayPostsNothing) {
   transaction(3, 82502, "A1", "Diesel", 5, 50);
   const std::vector<std::string> items_before = items(), journal_before = journal();
   for (int quit = 0; quit < 2; ++quit) {
-    for (int n = 1; n <= 6; ++n) {  // a rewrite and a delete for each transaction
+    // A rewrite of each item, the history's adds, the journal's deletes.
+    for (int n = 1; n <= 4; ++n) {
       SCOPED_TRACE(testing::Message() << "write " << n << (quit ? ", Esc" : ", Enter"));
       t.engine.inject_write_error(n, file_error::duplicate_key);
       t.keys.add({[&] {

@@ -3,7 +3,8 @@
 // or a crash after which nothing more reaches the disk). Each time the
 // "Program Halt" box must show and end the program, and the next start must
 // find the files whole and either wholly as they were before the run or
-// wholly as the run leaves them: every transaction counted exactly once.
+// wholly as the run leaves them: every transaction counted exactly once,
+// in the journal or in the history, and every period closed with its reset.
 // The run's first writes and syncs are those of its snapshot: a failure
 // there stops the run before it starts, with the stop box, and leaves no
 // snapshot that looks whole.
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,20 +28,36 @@
 
 namespace {
 
-constexpr const char* kFiles[] = {"QVMASTER.DAT", "QVTRANS.DAT", "QVGROUP.DAT"};
+constexpr const char* kFiles[] = {"QVMASTER.DAT", "QVTRANS.DAT", "QVGROUP.DAT", "QVHIST.DAT", "QVCLOSE.DAT"};
 
-/// What the three files hold, as the next start of the program finds them.
+/// What the five files hold, as the next start of the program finds them.
 struct Contents {
-  std::vector<std::string> items, journal, groups;
+  std::vector<std::string> items, journal, groups, history, closings;
   bool operator==(const Contents&) const = default;
 };
 
 Contents contents_of(const std::string& dir) {
   Files f(dir);
   f.open_all();
+  f.open_history();
   return {lines_of(f.items, f.m, item_line), lines_of(f.trans, f.t, entry_line),
           lines_of(
-              f.groups, f.g, +[](const QVG& g) { return std::string(g.DESC.trimmed()); })};
+              f.groups, f.g, +[](const QVG& g) { return std::string(g.DESC.trimmed()); }),
+          lines_of(f.history, f.h, kept_line), lines_of(f.closed, f.c, closing_line)};
+}
+
+/// The entry numbers of the fixture's transactions that a line of the
+/// journal or of the history holds ("NTRY|..." after the run's fields).
+std::vector<int> entries_in(const Contents& c) {
+  std::vector<int> out;
+  for (const std::string& line : c.journal) out.push_back(std::stoi(line));
+  for (const std::string& line : c.history) {
+    std::size_t at = 0;
+    for (int bar = 0; bar < 3; ++bar) at = line.find('|', at) + 1;
+    out.push_back(std::stoi(line.substr(at)));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 struct Failure {
@@ -61,9 +79,15 @@ struct RunFailures : ProcessingTest, testing::WithParamInterface<RunCase> {
   RunFailures() {
     FailingVfs::install();
     group("Fuel", "L");
+    // A history already there: a posting and a reset before, so that the
+    // run goes on from their numbers.
+    item("C3", "Nails", 82200, 0, 0, 0, 0);
+    transaction(9, 82400, "C3", "Nails", 4, 40);
+    t.run(POSTRNS);
+    t.run(RESETPD);
+    std::filesystem::remove_all(t.dir.file("snapshots"));
     item("A1", "Diesel", 82000, 5, 50, 9, 90);
     item("B2", "Paint", 82100, 1, 10, 2, 20);
-    item("C3", "Nails", 82200, 0, 0, 0, 0);
     transaction(1, 82500, "A1", "Diesel", 2, 20);
     transaction(2, 82501, "X9", "Gone", 1, 1);
     transaction(3, 82502, "B2", "Paint", -1, -10);
@@ -105,6 +129,12 @@ TEST_P(RunFailures, EveryFailingWriteOrSyncHaltsAndLeavesTheFilesBeforeOrAfter) 
     after = contents_of(dir->path());
   }
   ASSERT_NE(after, before);
+  ASSERT_FALSE(before.history.empty());
+  ASSERT_FALSE(before.closings.empty());
+  ASSERT_NE(after.history == before.history, after.closings == before.closings);
+  const std::vector<int> every_entry = {1, 2, 3, 4, 9};
+  ASSERT_EQ(entries_in(before), every_entry);
+  ASSERT_EQ(entries_in(after), every_entry);
   ASSERT_GT(snapshot_writes, 0);
   ASSERT_GT(snapshot_syncs, 0);
   ASSERT_GT(writes, snapshot_writes);
@@ -173,7 +203,9 @@ TEST_P(RunFailures, EveryFailingWriteOrSyncHaltsAndLeavesTheFilesBeforeOrAfter) 
       }
       EXPECT_TRUE(found == before || found == after) << "items:\n"
                                                      << testing::PrintToString(found.items) << "\njournal:\n"
-                                                     << testing::PrintToString(found.journal);
+                                                     << testing::PrintToString(found.journal) << "\nhistory:\n"
+                                                     << testing::PrintToString(found.history);
+      EXPECT_EQ(entries_in(found), every_entry) << "each transaction once, in the journal or the history";
     }
   }
 }

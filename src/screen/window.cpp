@@ -120,9 +120,10 @@ std::string Window::text(int row, int col, int width) const {
 
 const Cell& Window::cell(int row, int col) const { return screen_.at(top_ + row - 1, left_ + col - 1); }
 
-int Window::accept_with_exits() {
+int Window::accept_with_exits(const std::vector<int>& also) {
   screen_.clear_alerts();
   screen_.alert(key::CtrlEsc);
   screen_.alert(key::CtrlEnter);
+  for (int code : also) screen_.alert(code);
   return accept();
 }

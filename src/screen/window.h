@@ -149,8 +149,8 @@ class Window {
   /// the key that ended it is the screen's last key.
   int accept();
   /// The first steps of every screen loop: clear the alerted keys, alert
-  /// Ctrl+Esc and Ctrl+Enter, and accept.
-  int accept_with_exits();
+  /// Ctrl+Esc and Ctrl+Enter (and the keys in `also`), and accept.
+  int accept_with_exits(const std::vector<int>& also = {});
   /// The field the last accept completed (0 before any).
   int field() const { return completed_; }
   /// The item chosen when the menu field was last completed (0 for none).

@@ -1,6 +1,8 @@
 #include "scrolling_table/scrolling_table.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "context/context.h"
 #include "base/keys.h"
@@ -17,14 +19,18 @@ class TableRun : private PageRows {
   TableRun(Context& ctx, const TableSpec& spec)
       : ctx_(ctx),
         spec_(spec),
-        file_(*spec.file),
+        source_(source_of(spec)),
         window_(ctx.screen, window_spec(spec, ctx.ACTION == action::lookup)),
-        page_(*spec.file, spec.key, ctx.engine, *this) {}
+        page_(*source_, ctx.engine, *this) {}
 
   void run();
 
  private:
   static WindowSpec window_spec(const TableSpec& spec, bool lookup);
+  static std::unique_ptr<TableSource> source_of(const TableSpec& spec);
+  /// The table's own keys that are live now.
+  std::vector<int> own_keys() const;
+  const TableKey* own_key(int code) const;
 
   bool has_locator() const { return spec_.locator_width > 0; }
   int list_field() const { return has_locator() ? 3 : 2; }
@@ -45,7 +51,7 @@ class TableRun : private PageRows {
 
   Context& ctx_;
   const TableSpec& spec_;
-  KeyedFile& file_;
+  std::unique_ptr<TableSource> source_;
   Window window_;
   TablePage page_;
 
@@ -78,6 +84,14 @@ Help table_help(const TableSpec& spec, bool lookup) {
                                             "): the bar goes to the first record at or after it"};
     keys.lines.push_back({"Backspace", "takes back the last character typed, and finds again"});
   }
+  if (spec.read_only) {
+    for (HelpLine& l : keys.lines) {
+      if (l.keys == "Ins" || l.keys == "Enter" || l.keys == "Del" || l.keys == "Ctrl+Enter") l.does = "nothing";
+    }
+  }
+  for (const TableKey& k : spec.keys) {
+    if (!k.help.keys.empty() && (!lookup || k.in_lookup)) keys.lines.push_back(k.help);
+  }
   if (lookup) {
     keys.name += ": pick one";
     for (HelpLine& l : keys.lines) {
@@ -107,6 +121,26 @@ WindowSpec TableRun::window_spec(const TableSpec& spec, bool lookup) {
   return w;
 }
 
+std::unique_ptr<TableSource> TableRun::source_of(const TableSpec& spec) {
+  if (spec.then_file) return std::make_unique<TwoFiles>(*spec.file, spec.key, *spec.then_file, spec.then_key);
+  return std::make_unique<KeyOrder>(*spec.file, spec.key);
+}
+
+std::vector<int> TableRun::own_keys() const {
+  std::vector<int> codes;
+  for (const TableKey& k : spec_.keys) {
+    if (saved_action_ != action::lookup || k.in_lookup) codes.push_back(k.code);
+  }
+  return codes;
+}
+
+const TableKey* TableRun::own_key(int code) const {
+  for (const TableKey& k : spec_.keys) {
+    if (k.code == code && (saved_action_ != action::lookup || k.in_lookup)) return &k;
+  }
+  return nullptr;
+}
+
 void TableRun::run() {
   Screen& screen = ctx_.screen;
   saved_action_ = ctx_.ACTION;
@@ -121,11 +155,11 @@ void TableRun::run() {
   for (;;) {
     page_.start_cycle();
     ctx_.ACTION = saved_action_;  // undo what a form left in it
-    if (file_.records() == 0) {
-      file_.clear();
+    if (!spec_.read_only && spec_.file->records() == 0) {
+      spec_.file->clear();
       ctx_.ACTION = action::add;
       spec_.form(ctx_);
-      if (file_.records() == 0) return;  // ACTION as the form left it
+      if (spec_.file->records() == 0) return;  // ACTION as the form left it
       page_.open_on_first_record();
       // The cycle starts again, so the first key on the new record already
       // sees the call's request: to a look-up caller the 0 the form left
@@ -134,7 +168,7 @@ void TableRun::run() {
     }
 
     window_.set_bar_row(page_.bar_row());
-    const int field = window_.accept_with_exits();
+    const int field = window_.accept_with_exits(own_keys());
     const int key = screen.last_key();
     if (field == list_field()) page_.set_bar_row(window_.bar_row());
     if (key == key::CtrlEsc) return;
@@ -199,9 +233,23 @@ bool TableRun::update_locator(int key) {
 bool TableRun::list_routine(int key) {
   if (has_locator() && !update_locator(key)) return true;
 
+  if (const TableKey* own = own_key(key)) {
+    if (page_.rows_in_use() > 0) {
+      page_.read_bar_record();
+      own->action(ctx_);
+      page_.back_to_last_row();
+    } else {
+      own->action(ctx_);
+    }
+    return true;
+  }
+  if (spec_.read_only && (key == key::Ins || key == key::Enter || key == key::CtrlEnter || key == key::Del)) {
+    return true;
+  }
+
   switch (key) {
     case key::Ins:
-      file_.clear();
+      spec_.file->clear();
       if (call_form(action::add)) page_.fill_around_current();
       break;
     case key::Enter:
@@ -259,7 +307,10 @@ bool TableRun::call_form(std::int16_t request) {
 
 void TableRun::show(int row) {
   const int window_row = spec_.list_row + row - 1;
-  for (const TableColumn& c : spec_.columns) {
+  // The two files' rows have columns of their own: a row of one leaves
+  // nothing of the other's behind.
+  if (spec_.then_file) window_.blank(window_row, spec_.list_col, 1, spec_.list_width);
+  for (const TableColumn& c : source_->part() == 0 ? spec_.columns : spec_.then_columns) {
     window_.write(window_row, c.col, format_field(c.var, c.format));
   }
 }

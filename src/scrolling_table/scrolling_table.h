@@ -9,6 +9,13 @@
 /// of the locator and the routine that puts the typed text into the key.
 /// `run_table` carries all of the behaviour, once for every table.
 ///
+/// A read-only table (a history) has no form: Ins, Enter and Del do nothing
+/// and an empty file shows an empty list. It may show a second file's
+/// records after the first's, in columns of their own. A table may also have
+/// keys of its own beyond the pattern's (F5: the highlighted record's
+/// history), each run with the bar's record in the buffer, after which the
+/// table goes on with its bar where it was.
+///
 /// Rules the run keeps:
 ///  - Between key actions the file's current record is the record in the
 ///    last row in use (the last row of the page, or the last record when the
@@ -41,11 +48,29 @@ struct TableColumn {
   Format format;
 };
 
+/// A key of a table's own: `action` runs with the bar's record in the
+/// file's buffer; not in a look-up unless `in_lookup`.
+/// A key of the table's own (F5 for a history): what it runs, whether a
+/// look-up takes it too, and its line in the help.
+struct TableKey {
+  int code;
+  std::function<void(Context&)> action;
+  bool in_lookup = false;
+  HelpLine help = {};
+};
+
 struct TableSpec {
   KeyedFile* file = nullptr;
   KeyId key = 0;
-  /// The update form, called with ACTION 1, 2 or 3.
+  /// The update form, called with ACTION 1, 2 or 3; none for a read-only
+  /// table.
   std::function<void(Context&)> form;
+  /// Ins, Enter and Del do nothing; an empty file is shown empty.
+  bool read_only = false;
+  /// A read-only table's second file, whose records follow the first
+  /// file's, in the order of `then_key`, shown in `then_columns`.
+  KeyedFile* then_file = nullptr;
+  KeyId then_key = 0;
   /// Size, colour and drawing items (painted areas and texts). The fields
   /// are added by the run: the first sentinel, the locator sentinel when
   /// there is a locator, and the list field.
@@ -56,6 +81,8 @@ struct TableSpec {
   /// width of the bar and of the area that scrolls).
   int list_row = 1, list_col = 1, list_width = 1;
   std::vector<TableColumn> columns;
+  std::vector<TableColumn> then_columns;
+  std::vector<TableKey> keys;
   /// Characters of the locator; 0 for a table without one. The locator box
   /// lies on the title line.
   int locator_width = 0;

@@ -4,19 +4,19 @@
 
 namespace {
 
-int page_rows(std::int64_t records) { return static_cast<int>(std::min<std::int64_t>(records, kPageSize)); }
+int page_rows(TableSource& file) { return static_cast<int>(file.records_up_to(kPageSize)); }
 
 }  // namespace
 
 void TablePage::open_first() {
   bar_row_ = 1;
-  file_.set(key_);
+  file_.set();
   fill();
 }
 
 void TablePage::open_at_value() {
   bar_row_ = 1;
-  file_.set_at(key_);
+  file_.set_at();
   // A start value beyond the last key shows the last page with the bar on
   // the last record, as a locate does.
   if (file_.eof()) {
@@ -31,17 +31,17 @@ void TablePage::open_at_value() {
     // Put the start record back into the buffer; reading it makes it
     // current, so step on to the last row to keep the rule.
     file_.get(start_pointer_);
-    file_.skip(page_rows(file_.records()) - bar_row_);
+    file_.skip(page_rows(file_) - bar_row_);
   }
 }
 
 void TablePage::start_cycle() {
-  rows_in_use_ = page_rows(file_.records());
+  rows_in_use_ = page_rows(file_);
   start_pointer_ = 0;
 }
 
 void TablePage::open_on_first_record() {
-  file_.set(key_);
+  file_.set();
   fill();
   bar_row_ = 1;
 }
@@ -55,7 +55,7 @@ void TablePage::back_to_last_row() { file_.skip(rows_in_use_ - bar_row_); }
 
 void TablePage::fill_around_current() {
   start_pointer_ = file_.pointer();
-  file_.set_at(key_);
+  file_.set_at();
   file_.skip(-1);
   fill();
 }
@@ -66,7 +66,7 @@ void TablePage::fill_after_delete() {
 }
 
 void TablePage::locate() {
-  file_.set_at(key_);
+  file_.set_at();
   if (file_.eof()) {
     file_.previous();
   } else {
@@ -120,14 +120,14 @@ void TablePage::page_up() {
 void TablePage::last_page() {
   bar_row_ = rows_in_use_;
   if (!file_.eof()) {
-    file_.set(key_);
+    file_.set();
     file_.skip(-kPageSize);
     fill();
   }
 }
 
 void TablePage::first_page() {
-  file_.set(key_);
+  file_.set();
   bar_row_ = 1;
   fill();
 }
@@ -137,7 +137,7 @@ void TablePage::fill() {
   ReadSnapshot reads(engine_);
   file_.skip(kPageSize - 1);
   if (file_.eof()) {
-    file_.set(key_);
+    file_.set();
     file_.skip(-kPageSize);
   } else {
     file_.skip(-(kPageSize - 1));
@@ -152,6 +152,6 @@ void TablePage::fill() {
   }
   bar_row_ = saved_bar_row;
   file_.clear();
-  const std::int64_t records = file_.records();
-  if (records < kPageSize) rows_.blank(static_cast<int>(records) + 1, kPageSize - static_cast<int>(records));
+  const int records = page_rows(file_);
+  if (records < kPageSize) rows_.blank(records + 1, kPageSize - records);
 }

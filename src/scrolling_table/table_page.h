@@ -1,9 +1,11 @@
 #pragma once
 /// The page of a scrolling table: which record of the key is on which of the
 /// 18 list rows, how far to skip to reach a row's record, and where the bar
-/// lands after the page is filled again. It works on the file's position and
-/// record buffer and hands each record it reads to `PageRows` to be shown, so
-/// it knows nothing of windows and can be run on a file alone.
+/// lands after the page is filled again. It works on the position and record
+/// buffer of what the table reads (a file in the order of a key, or two
+/// files one after the other: table_source.h) and hands each record it reads
+/// to `PageRows` to be shown, so it knows nothing of windows and can be run
+/// on a file alone.
 ///
 /// The rule every operation keeps: between two operations the file's current
 /// record is the record in the last row in use (row 18, or the last record
@@ -16,8 +18,10 @@
 /// the page: then the bar is on that record.
 
 #include <cstdint>
+#include <memory>
 
 #include "data/keyed_file.h"
+#include "scrolling_table/table_source.h"
 
 constexpr int kPageSize = 18;
 
@@ -36,8 +40,11 @@ class PageRows {
 
 class TablePage {
  public:
+  /// The records of `file` in the order of `key`.
   TablePage(KeyedFile& file, KeyId key, Engine& engine, PageRows& rows)
-      : file_(file), key_(key), engine_(engine), rows_(rows) {}
+      : own_(std::make_unique<KeyOrder>(file, key)), file_(*own_), engine_(engine), rows_(rows) {}
+  /// The records `source` reads, which outlives the page.
+  TablePage(TableSource& source, Engine& engine, PageRows& rows) : file_(source), engine_(engine), rows_(rows) {}
 
   /// Row of the bar, 1 to 18. The list field moves it within the page.
   int bar_row() const { return bar_row_; }
@@ -83,8 +90,8 @@ class TablePage {
   /// The page from the current position (the rule above).
   void fill();
 
-  KeyedFile& file_;
-  KeyId key_;
+  std::unique_ptr<TableSource> own_;
+  TableSource& file_;
   Engine& engine_;
   PageRows& rows_;
 

@@ -8,38 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <vector>
 
 #include "support/group_table_fixture.h"
+#include "support/recorded_rows.h"
 #include "support/test_context.h"
 
 namespace {
 
-/// The list rows as the page left them: the group on each row, "" for blank.
-struct RecordedRows : PageRows {
-  explicit RecordedRows(const QVG& buffer) : buffer(buffer) {}
-
-  void show(int row) override {
-    ASSERT_TRUE(row >= 1 && row <= kPageSize) << row;
-    rows[row - 1] = trimmed(buffer.DESC.str());
-  }
-  void blank(int first, int count) override {
-    for (int r = first; r < first + count; ++r) rows[r - 1].clear();
-  }
-  void scroll(int n) override {
-    if (n > 0) {
-      std::rotate(rows.begin(), rows.begin() + 1, rows.end());
-      rows.back().clear();
-    } else {
-      std::rotate(rows.rbegin(), rows.rbegin() + 1, rows.rend());
-      rows.front().clear();
-    }
-  }
-
+/// The list rows as the page left them: the group on each row.
+struct GroupRows : RecordedRows {
+  explicit GroupRows(const QVG& buffer) : buffer(buffer) {}
+  std::string text() const override { return trimmed(buffer.DESC.str()); }
   const QVG& buffer;
-  std::array<std::string, kPageSize> rows;
 };
 
 enum class Op {
@@ -196,7 +178,7 @@ class TablePageTest : public ::testing::TestWithParam<PageCase> {
   TestContext t;
   Context& ctx = t.ctx;
   KeyedFile& file = ctx.QVGROUP;
-  RecordedRows rows{ctx.QVG};
+  GroupRows rows{ctx.QVG};
   TablePage page{file, QVG::QVGRP, t.engine, rows};
   std::vector<std::string> groups;  // the file's groups in key order
 };

@@ -1,5 +1,7 @@
 #include "tables_and_forms/mastabl.h"
 
+#include "base/keys.h"
+#include "tables_and_forms/histabl.h"
 #include "tables_and_forms/updmast.h"
 #include "context/context.h"
 #include "screen/double_box.h"
@@ -48,6 +50,9 @@ TableSpec cost_item_table(Context& ctx) {
                  "is typed into the box at the top left (up to 7): the bar goes to the "
                  "first item whose number is that or comes after it"},
             }};
+  // F5: the highlighted item's history (not in a look-up).
+  t.keys = {{key::F(5), ITEMHIST, false,
+             {"F5", "the highlighted item's history: its posted transactions and closed periods"}}};
   return t;
 }
 

@@ -1,5 +1,7 @@
 #include "tables_and_forms/trantabl.h"
 
+#include "base/keys.h"
+#include "tables_and_forms/histabl.h"
 #include "tables_and_forms/tranupd.h"
 #include "context/context.h"
 #include "screen/double_box.h"
@@ -50,6 +52,8 @@ TableSpec transaction_table(Context& ctx) {
                  "adds a transaction: its form proposes the next entry number and the last "
                  "date, reference and item"},
             }};
+  // F5: every posted transaction.
+  t.keys = {{key::F(5), POSTHIST, false, {"F5", "every posted transaction, newest posting first"}}};
   return t;
 }
 

@@ -110,6 +110,16 @@ e2e_quit() {
   e2e_next_run
 }
 
+# From the main menu, "Post Transactions" on the transactions menu; posting
+# reads no key, so Esc leaves the menu once it is done.
+e2e_post() {
+  e2e_keys Enter
+  e2e_wait "*** TRANSACTIONS ***"
+  e2e_keys p Enter
+  e2e_keys Escape
+  e2e_wait_gone "*** TRANSACTIONS ***"
+}
+
 # From the main menu, into an empty group file: the add form opens at once;
 # adds the one group and comes back to the main menu.
 e2e_add_first_group() {

@@ -16,14 +16,6 @@ journal() { sqlite3 "$E2E_DIR/QVTRANS.DAT" "SELECT NTRY FROM QVT ORDER BY key_QV
 expect_items() { [ "$(items)" = "$(printf '%s\n' "$@")" ] || e2e_fail "$step: items are
 $(items)"; }
 expect_journal() { [ "$(journal)" = "$1" ] || e2e_fail "$step: the journal holds $(journal)"; }
-post() {
-  e2e_keys Enter
-  e2e_wait "*** TRANSACTIONS ***"
-  e2e_keys p Enter
-  # Posting reads no key: Esc leaves the menu once it is done.
-  e2e_keys Escape
-  e2e_wait_gone "*** TRANSACTIONS ***"
-}
 reports() {
   e2e_keys r Enter
   e2e_wait "REPORTS"
@@ -57,7 +49,7 @@ DATA
 step="posting"
 e2e_start "$bin"
 e2e_past_title
-post
+e2e_post
 expect_items "A1|Diesel|82505|25.0|38.25|115.0|173.25" "A1|Petrol|82400|0.0|0.0|20.0|40.0" \
   "B2|Fitter|82511|12.0|300.0|48.0|1200.0" "C3|Welder|82300|0.0|0.0|0.0|0.0"
 expect_journal "3 5 "
@@ -106,7 +98,7 @@ step="a second posting"
 printf 'X9|Gone|Fuel|EA|82000|0|0|7|70\n' | qv_items_sql 5 | sqlite3 "$E2E_DIR/QVMASTER.DAT"
 e2e_start "$bin"
 e2e_past_title
-post
+e2e_post
 expect_items "A1|Diesel|82505|0.0|0.0|115.0|173.25" "A1|Petrol|82400|0.0|0.0|20.0|40.0" \
   "B2|Fitter|82511|0.0|0.0|48.0|1200.0" "C3|Welder|82300|0.0|0.0|0.0|0.0" "X9|Gone|82512|1.0|1.0|8.0|71.0"
 expect_journal "5 "

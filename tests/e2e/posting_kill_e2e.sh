@@ -2,7 +2,8 @@
 # A long posting (60,000 transactions over 5,000 cost items) killed with
 # SIGKILL at random moments: after each kill the files must be whole and
 # either wholly as before the posting or wholly as after it, never half
-# posted. The last kill is left for the program itself to find at its next
+# posted: each transaction once, in the journal or in the history, and each
+# item changed by exactly the history's rows for it. The last kill is left for the program itself to find at its next
 # start, where it posts the journal to the end.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/records_sql.sh"
@@ -11,7 +12,7 @@ E2E_TIMEOUT=60
 ITEMS=5000
 ENTRIES=60000
 KILLS=6
-files=(QVMASTER.DAT QVTRANS.DAT QVGROUP.DAT)
+files=(QVMASTER.DAT QVTRANS.DAT QVGROUP.DAT QVHIST.DAT QVCLOSE.DAT)
 
 restart_tmux() {
   e2e_next_run
@@ -39,20 +40,25 @@ for f in "${files[@]}"; do cp "$E2E_DIR/$f" "$E2E_DIR/before/$f"; done
 unmatched=$((ENTRIES / 500))
 
 sql() {
-  sqlite3 "$E2E_DIR/QVMASTER.DAT" "ATTACH '$E2E_DIR/QVTRANS.DAT' AS t; ATTACH '$E2E_DIR/before/QVMASTER.DAT' AS m0;
-    ATTACH '$E2E_DIR/before/QVTRANS.DAT' AS t0; $1"
+  sqlite3 "$E2E_DIR/QVMASTER.DAT" "ATTACH '$E2E_DIR/QVTRANS.DAT' AS t; ATTACH '$E2E_DIR/QVHIST.DAT' AS h;
+    ATTACH '$E2E_DIR/before/QVMASTER.DAT' AS m0; ATTACH '$E2E_DIR/before/QVTRANS.DAT' AS t0; $1"
 }
 # Rows of one table that are not in the other, both ways.
 differ() { echo "(SELECT count(*) FROM (SELECT * FROM $1 EXCEPT SELECT * FROM $2)) +
   (SELECT count(*) FROM (SELECT * FROM $2 EXCEPT SELECT * FROM $1))"; }
-# The items as posting leaves them, worked out from the files before it:
+# The items as posting leaves them, worked out from the files before it and
+# the transactions of `$1` (the journal before it, or the history after it):
 # each item's sums of its transactions, and the date of its highest entry.
-after_items="(SELECT m.record_number, m.NUM, m.GRP, coalesce(p.d, m.DAT) AS DAT, m.DESC, m.UNIT,
+items_from() { echo "(SELECT m.record_number, m.NUM, m.GRP, coalesce(p.d, m.DAT) AS DAT, m.DESC, m.UNIT,
   m.PDQTY + coalesce(p.q, 0) AS PDQTY, m.PDAMT + coalesce(p.a, 0) AS PDAMT, m.TDQTY + coalesce(p.q, 0) AS TDQTY,
   m.TDAMT + coalesce(p.a, 0) AS TDAMT, m.FUTRL, m.FUT, m.key_QVMAST, m.key_QVMGRP
   FROM m0.QVM AS m LEFT JOIN (SELECT CAST(upper(ITMNO) || upper(ITMDSC) AS BLOB) AS k, sum(QTY) AS q,
-  sum(AMT) AS a, max(NTRY), DAT AS d FROM t0.QVT GROUP BY k) AS p ON m.key_QVMAST = p.k)"
+  sum(AMT) AS a, max(NTRY), DAT AS d FROM $1 GROUP BY k) AS p ON m.key_QVMAST = p.k)"; }
 after_journal="(SELECT * FROM t0.QVT WHERE rtrim(ITMNO) = 'ZZ')"
+# A transaction's own fields, in the journal or kept in the history.
+fields="NTRY, DAT, REF, ITMNO, GPNO, ITMDSC, UNIT, QTY, AMT, FUTRL, FUTS"
+posted="(SELECT $fields FROM t0.QVT WHERE rtrim(ITMNO) <> 'ZZ')"
+kept="(SELECT $fields FROM h.QVH)"
 
 # "before", "after", or what the files hold when it is neither. The sqlite3
 # shell opens the files first, as the program would: a journal left by the
@@ -60,14 +66,17 @@ after_journal="(SELECT * FROM t0.QVT WHERE rtrim(ITMNO) = 'ZZ')"
 state() {
   local entries
   entries=$(sql "SELECT count(*) FROM t.QVT") || { echo "unreadable"; return; }
-  if [ "$entries" = $ENTRIES ] &&
+  kept_rows=$(sql "SELECT count(*) FROM h.QVH") || { echo "unreadable"; return; }
+  if [ "$entries" = $ENTRIES ] && [ "$kept_rows" = 0 ] &&
      [ "$(sql "SELECT $(differ main.QVM m0.QVM) + $(differ t.QVT t0.QVT)")" = 0 ]; then
     echo before
-  elif [ "$entries" = $unmatched ] &&
-       [ "$(sql "SELECT $(differ main.QVM "$after_items") + $(differ t.QVT "$after_journal")")" = 0 ]; then
+  elif [ "$entries" = $unmatched ] && [ "$kept_rows" = $((ENTRIES - unmatched)) ] &&
+       [ "$(sql "SELECT count(*) FROM h.QVH WHERE RUN <> 1")" = 0 ] &&
+       [ "$(sql "SELECT $(differ "$posted" "$kept") + $(differ t.QVT "$after_journal")
+                 + $(differ main.QVM "$(items_from h.QVH)") + $(differ main.QVM "$(items_from t0.QVT)")")" = 0 ]; then
     echo after
   else
-    echo "neither: $entries transactions left"
+    echo "neither: $entries transactions left, $kept_rows kept"
   fi
 }
 whole() {
@@ -93,8 +102,9 @@ for ((kill = 1; kill <= KILLS; kill++)); do
   pane=$(e2e_tmux list-panes -t qv -F '#{pane_pid}')
   program=$(pgrep -P "$pane" -f "$bin" | head -1)
   [ -n "$program" ] || e2e_fail "kill $kill: the program is not running"
-  # Most kills come during the run, which takes about a second; some later.
-  ms=$((RANDOM % 1500))
+  # Most kills come during the run, which takes a few tenths of a second
+  # (its snapshot, then the posting); some later. The first ones come early.
+  if [ $kill -le 3 ]; then ms=$((RANDOM % 150)); else ms=$((RANDOM % 600)); fi
   sleep "$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))"
   kill -KILL "$program"
   e2e_wait_exit

@@ -30,13 +30,26 @@ struct Files {
     }
   }
 
+  /// The two history files as well, as the program opens them.
+  void open_history() {
+    for (KeyedFile* f : {static_cast<KeyedFile*>(&history), static_cast<KeyedFile*>(&closed)}) {
+      f->open();
+      if (f->error_code() == file_error::file_not_found) f->create();
+      ASSERT_EQ(f->error_code(), 0) << f->error();
+    }
+  }
+
   Engine engine;
   QVM m;
   QVT t;
   QVG g;
+  QVH h;
+  QVC c;
   DataFile<QVM> items{engine, m};
   DataFile<QVT> trans{engine, t};
   DataFile<QVG> groups{engine, g};
+  DataFile<QVH> history{engine, h};
+  DataFile<QVC> closed{engine, c};
 };
 
 inline void add_trans(Files& f, int ntry, std::string_view ref = "") {

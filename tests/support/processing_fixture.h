@@ -1,5 +1,5 @@
 #pragma once
-/// The processing tests' fixture: a context with its three files open, whose
+/// The processing tests' fixture: a context with its five files open, whose
 /// builders (the reports' fixture) put cost items and transactions into the
 /// files directly, and what a file holds read back whole, one line a record,
 /// so that a comparison shows every field of every record; and the two runs
@@ -39,6 +39,21 @@ inline std::string entry_line(const QVT& t) {
          std::string(t.UNIT.trimmed()) + "|" + exact(t.QTY) + "|" + exact(t.AMT);
 }
 
+/// "RUN|PSTDAT|PSTTIM|" and the transaction's entry_line, as it was kept.
+inline std::string kept_line(const QVH& h) {
+  return std::to_string(h.RUN) + "|" + std::to_string(h.PSTDAT) + "|" + std::to_string(h.PSTTIM) + "|" +
+         std::to_string(h.NTRY) + "|" + std::to_string(h.DAT) + "|" + std::string(h.REF.trimmed()) + "|" +
+         std::string(h.ITMNO.trimmed()) + "|" + std::string(h.ITMDSC.trimmed()) + "|" +
+         std::string(h.UNIT.trimmed()) + "|" + exact(h.QTY) + "|" + exact(h.AMT);
+}
+
+/// "RUN|RSTDAT|RSTTIM|NUM|DESC|GRP|PDQTY|PDAMT".
+inline std::string closing_line(const QVC& c) {
+  return std::to_string(c.RUN) + "|" + std::to_string(c.RSTDAT) + "|" + std::to_string(c.RSTTIM) + "|" +
+         std::string(c.NUM.trimmed()) + "|" + std::string(c.DESC.trimmed()) + "|" + std::string(c.GRP.trimmed()) +
+         "|" + exact(c.PDQTY) + "|" + exact(c.PDAMT);
+}
+
 /// Every record of `file` in the order of its first key, read into `buffer`.
 template <class R>
 std::vector<std::string> lines_of(KeyedFile& file, R& buffer, std::string (*line)(const R&)) {
@@ -62,6 +77,10 @@ struct ProcessingTest : ReportsTest {
 
   std::vector<std::string> items() { return lines_of(ctx.QVMASTER, ctx.QVM, item_line); }
   std::vector<std::string> journal() { return lines_of(ctx.QVTRANS, ctx.QVT, entry_line); }
+  /// The posted transactions, newest run first, in entry order within one.
+  std::vector<std::string> history() { return lines_of(ctx.QVHIST, ctx.QVH, kept_line); }
+  /// The closed periods, by item, newest reset first within one.
+  std::vector<std::string> closings() { return lines_of(ctx.QVCLOSE, ctx.QVC, closing_line); }
 };
 
 /// The two runs, as cases of a test that holds for both.
