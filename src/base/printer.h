@@ -5,6 +5,17 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+/// A report's detail lines as the rows of a table (a report's CSV form):
+/// the names of its columns once, then each row as its cells' texts (code
+/// page 437, as the record texts are).
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void columns(const std::vector<std::string>& names) = 0;
+  virtual void row(const std::vector<std::string>& cells) = 0;
+};
 
 class Printer {
  public:
@@ -20,4 +31,7 @@ class Printer {
   /// report of a million lines costs a few hundred writes, and few enough
   /// that the block being filled stays in the processor's cache.
   virtual std::size_t block_size() const { return 512 * 1024; }
+  /// Where a report's detail lines go as rows, for a printer that takes a
+  /// report so (it drops the bytes); null for every printer of pages.
+  virtual RowSink* rows() { return nullptr; }
 };

@@ -30,13 +30,16 @@ void propose(Context& ctx) {
   ctx.QVT.ITMNO = ctx.LAST_ITEM;
 }
 
-// The item's displays, and the transaction's copy of its description and
-// unit, follow the cost item record in the item buffer: after a look-up,
-// the item picked.
-void refresh(Context& ctx, Window& window) {
-  window.display_value(item_number);
+// The transaction's copy of the item's description and unit, and the
+// item's displays, follow the cost item record in the item buffer: after a
+// look-up, the item picked.
+void derive(Context& ctx) {
   ctx.QVT.UNIT = ctx.QVM.UNIT;
   ctx.QVT.ITMDSC = ctx.QVM.DESC;
+}
+
+void refresh(Context&, Window& window) {
+  window.display_value(item_number);
   window.display_value(unit);
   window.display_value(description);
 }
@@ -120,6 +123,7 @@ FormSpec transaction_form(Context& ctx) {
       delete_pause(13, 36),
   };
   f.propose = propose;
+  f.derive = derive;
   f.refresh = refresh;
   f.before_write = before_write;
   return f;
