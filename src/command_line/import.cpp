@@ -206,13 +206,15 @@ bool Import::row(const CsvRecord& r) {
     return false;
   }
   // A transaction without an entry number takes the next free one.
+  bool entry_refused = false;
   if (&file_ == &ctx_.QVTRANS && ctx_.QVT.NTRY == 0) {
     if (next_entry_ > std::numeric_limits<std::int16_t>::max()) {
       refuse(r.line, "NTRY", "no entry number is free above the last one");
-      ++refused;
-      return false;
+      ok = false;
+      entry_refused = true;
+    } else {
+      ctx_.QVT.NTRY = static_cast<std::int16_t>(next_entry_);
     }
-    ctx_.QVT.NTRY = static_cast<std::int16_t>(next_entry_);
   }
   // The form's rules, field by field in the form's order.
   const FormField* duplicate_field = nullptr;
@@ -221,12 +223,12 @@ bool Import::row(const CsvRecord& r) {
     const FieldDesc* f = nullptr;
     for (const FormRule& rule : rules_)
       if (rule.form_field == &ff) f = rule.field;
-    if (ff.rule.required && f && blank(*f)) {
+    if (ff.rule.required && f && blank(*f) && !(entry_refused && f->name == "NTRY")) {
       refuse(r.line, f->name, "is required");
       ok = false;
     }
     if (ff.rule.duplicate_key) duplicate_field = &ff;
-    if (ff.rule.lookup && ok) {
+    if (ff.rule.lookup) {
       if (what_.before_lookup) what_.before_lookup(ctx_);
       ff.rule.lookup->read(ctx_);
       KeyedFile& related = &file_ == &ctx_.QVMASTER ? static_cast<KeyedFile&>(ctx_.QVGROUP) : ctx_.QVMASTER;
