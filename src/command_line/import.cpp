@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 #include "command_line/commands.h"
 #include "command_line/csv.h"
@@ -45,17 +46,25 @@ struct Importable {
   void (*before_lookup)(Context&);
   /// The field a failed look-up is said of, and why.
   std::string_view lookup_field, lookup_refusal;
+  /// The related file the look-up reads, and its record buffer.
+  KeyedFile& (*related)(Context&);
+  void* (*related_buffer)(Context&);
+  /// The row's fields the look-up finds the related record by.
+  std::vector<std::string_view> lookup_fields;
 };
 
 const std::vector<Importable>& importable_files() {
   static const std::vector<Importable> files = {
       {"groups", [](Context& c) -> KeyedFile& { return c.QVGROUP; }, [](Context& c) -> void* { return &c.QVG; },
-       group_form, {"DESC"}, nullptr, "", ""},
+       group_form, {"DESC"}, nullptr, "", "", nullptr, nullptr, {}},
       {"items", [](Context& c) -> KeyedFile& { return c.QVMASTER; }, [](Context& c) -> void* { return &c.QVM; },
-       cost_item_form, {"NUM", "DESC", "GRP"}, nullptr, "GRP", "no group of this description"},
+       cost_item_form, {"NUM", "DESC", "GRP"}, nullptr, "GRP", "no group of this description",
+       [](Context& c) -> KeyedFile& { return c.QVGROUP; }, [](Context& c) -> void* { return &c.QVG; }, {"GRP"}},
       {"transactions", [](Context& c) -> KeyedFile& { return c.QVTRANS; }, [](Context& c) -> void* { return &c.QVT; },
        transaction_form, {"DAT", "REF", "ITMNO", "ITMDSC"},
-       [](Context& c) { c.QVM.DESC = c.QVT.ITMDSC; }, "ITMNO", "no cost item of this number and description"},
+       [](Context& c) { c.QVM.DESC = c.QVT.ITMDSC; }, "ITMNO", "no cost item of this number and description",
+       [](Context& c) -> KeyedFile& { return c.QVMASTER; }, [](Context& c) -> void* { return &c.QVM; },
+       {"ITMNO", "ITMDSC"}},
   };
   return files;
 }
@@ -138,7 +147,42 @@ class Import {
   std::vector<FormRule> rules_;
   std::vector<const FieldDesc*> columns_;  ///< by place in the row
   std::int32_t next_entry_ = 1;
+  /// The related records looked up so far, by what the row names them by,
+  /// as their buffers held them (empty: none found). Nothing changes the
+  /// related file during the import, so a look-up made once stands; at most
+  /// kRemembered are kept, so memory stays the same for any file.
+  static constexpr std::size_t kRemembered = 4096;
+  std::unordered_map<std::string, std::string> looked_up_;
+  /// Reads the related record as the form's look-up does, or as it was
+  /// read before; false when there is none.
+  bool look_up(const Lookup& lookup);
 };
+
+bool Import::look_up(const Lookup& lookup) {
+  std::string by;
+  for (std::string_view name : what_.lookup_fields) {
+    const FieldDesc* f = field_named(layout_, name);
+    by.append(static_cast<const char*>(buffer_) + f->offset, f->width);
+  }
+  KeyedFile& related = what_.related(ctx_);
+  void* record = what_.related_buffer(ctx_);
+  const std::size_t size = related.layout().record_size;
+  if (const auto known = looked_up_.find(by); known != looked_up_.end()) {
+    if (known->second.empty()) return false;
+    std::memcpy(record, known->second.data(), size);
+    return true;
+  }
+  if (what_.before_lookup) what_.before_lookup(ctx_);
+  lookup.read(ctx_);
+  if (related.error_code() != 0 && related.error_code() != file_error::not_found) {
+    throw ProgramEnd{exit_status::refused, std::string(related.name()) + ": " + std::string(related.error())};
+  }
+  const bool found = related.error_code() == 0;
+  if (looked_up_.size() < kRemembered) {
+    looked_up_.emplace(std::move(by), found ? std::string(static_cast<const char*>(record), size) : std::string());
+  }
+  return found;
+}
 
 bool Import::header(const CsvRecord& r) {
   for (const std::string& name : r.fields) {
@@ -229,14 +273,9 @@ bool Import::row(const CsvRecord& r) {
     }
     if (ff.rule.duplicate_key) duplicate_field = &ff;
     if (ff.rule.lookup) {
-      if (what_.before_lookup) what_.before_lookup(ctx_);
-      ff.rule.lookup->read(ctx_);
-      KeyedFile& related = &file_ == &ctx_.QVMASTER ? static_cast<KeyedFile&>(ctx_.QVGROUP) : ctx_.QVMASTER;
-      if (related.error_code() == file_error::not_found) {
+      if (!look_up(*ff.rule.lookup)) {
         refuse(r.line, what_.lookup_field, std::string(what_.lookup_refusal));
         ok = false;
-      } else if (related.error_code() != 0) {
-        throw ProgramEnd{exit_status::refused, std::string(related.name()) + ": " + std::string(related.error())};
       } else {
         ff.rule.lookup->take(ctx_);
         // The record keeps a unit given in the row, its own copy as the
