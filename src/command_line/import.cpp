@@ -352,14 +352,13 @@ int import_command(const Args& args, const CommandEnv& env) {
     }
   } closer{fd};
 
+  // The lock outlives the files: it goes only once they are closed.
   DirectoryLock lock;
-  std::string error;
-  if (!lock.acquire(env.data_dir, &error)) return say(env, me, error, exit_status::refused);
-
   NoPrinter printer;
   Session s(env.data_dir, *env.clock, printer);
+  std::string error;
   try {
-    if (!s.open_all(true, &error)) return say(env, me, error, exit_status::refused);
+    if (!s.open_to_write(lock, &error)) return say(env, me, error, exit_status::refused);
     Import run(s, *what, env, csv_name);
     WriteBatch batch(s.engine);
     if (!batch.held()) return say(env, me, "the files could not be locked for the import", exit_status::refused);

@@ -37,6 +37,10 @@ bool Session::open_all(bool create, std::string* error) {
   return true;
 }
 
+bool Session::open_to_write(DirectoryLock& lock, std::string* error) {
+  return lock.acquire(engine.dir(), error) && open_all(true, error);
+}
+
 RecordBuffer::RecordBuffer(std::size_t size)
     : bytes_(::operator new(size, std::align_val_t{alignof(std::max_align_t)})) {
   std::memset(bytes_.get(), 0, size);

@@ -18,6 +18,7 @@
 #include "base/printer.h"
 #include "context/context.h"
 #include "data/keyed_file.h"
+#include "platform/directory_lock.h"
 
 /// The exit statuses of the subcommands.
 namespace exit_status {
@@ -60,6 +61,11 @@ class Session {
   bool open(KeyedFile& file, bool create, std::string* error, bool* missing = nullptr);
   /// Opens the three files the same way.
   bool open_all(bool create, std::string* error);
+  /// What a command that writes does first: takes the data directory's
+  /// lock into `lock` (refused while the program or another such command
+  /// runs there), then opens the three files, making those that are
+  /// missing. False with `error` saying why.
+  bool open_to_write(DirectoryLock& lock, std::string* error);
 
   NoKeyboard keyboard;
   NoDisplay display;

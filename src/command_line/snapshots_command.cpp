@@ -82,14 +82,13 @@ int restore_command(const Args& args, const CommandEnv& env) {
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return say(env, me, "no snapshot " + name + " in " + snapshot_folder(env), exit_status::refused);
 
+  // The lock outlives the files: it goes only once they are closed.
   DirectoryLock lock;
-  std::string error;
-  if (!lock.acquire(env.data_dir, &error)) return say(env, me, error, exit_status::refused);
-
   NoPrinter printer;
   Session s(env.data_dir, *env.clock, printer);
+  std::string error;
   try {
-    if (!s.open_all(true, &error)) return say(env, me, error, exit_status::refused);
+    if (!s.open_to_write(lock, &error)) return say(env, me, error, exit_status::refused);
     // The snapshot is copied aside first: the snapshot taken next may make
     // room by deleting the oldest, which may be this one.
     const std::string aside = snapshot_folder(env) + "/.restoring-" + name;
