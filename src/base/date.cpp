@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <cstdio>
 
 namespace {
 
@@ -78,4 +79,31 @@ void civil_date(Date d, int* year, int* month, int* day) {
                            (january_or_february ? 1 : 0));
   *month = static_cast<int>(january_or_february ? m - 12 : m);
   *day = static_cast<int>((n3 & 0xffff) / 2141 + 1);
+}
+
+std::string iso_date(Date d) {
+  if (d == 0) return "";
+  int y = 0, m = 0, day = 0;
+  civil_date(d, &y, &m, &day);
+  char out[16];
+  std::snprintf(out, sizeof out, "%04d-%02d-%02d", y, m, day);
+  return out;
+}
+
+bool parse_iso_date(std::string_view text, Date* d) {
+  *d = 0;
+  if (text.empty()) return true;
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  int parts[3] = {0, 0, 0};
+  const int starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+  for (int p = 0; p < 3; ++p) {
+    for (int i = 0; i < lengths[p]; ++i) {
+      const char c = text[static_cast<std::size_t>(starts[p] + i)];
+      if (c < '0' || c > '9') return false;
+      parts[p] = parts[p] * 10 + (c - '0');
+    }
+  }
+  if (!valid_date(parts[0], parts[1], parts[2])) return false;
+  *d = day_number(parts[0], parts[1], parts[2]);
+  return *d != 0;
 }

@@ -5,6 +5,17 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+/// A report's detail lines as the rows of a table (a report's CSV form):
+/// the names of its columns once, then each row as its cells' texts (code
+/// page 437, as the record texts are).
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void columns(const std::vector<std::string>& names) = 0;
+  virtual void row(const std::vector<std::string>& cells) = 0;
+};
 
 class Printer {
  public:
@@ -29,4 +40,7 @@ class Printer {
   /// of a report shown on the screen does, on Esc or when it cannot be
   /// written.
   virtual bool go_on() { return true; }
+  /// Where a report's detail lines go as rows, for a printer that takes a
+  /// report so (it drops the bytes); null for every printer of pages.
+  virtual RowSink* rows() { return nullptr; }
 };

@@ -254,7 +254,11 @@ void Engine::end_read() {
   if (--impl_->reads == 0) impl_->pause_read();
 }
 
-void Engine::pause_read() { impl_->pause_read(); }
+void Engine::pause_read() {
+  if (!impl_->reads_held) impl_->pause_read();
+}
+
+void Engine::hold_reads(bool held) { impl_->reads_held = held; }
 
 bool Engine::in_read() const { return impl_->reads > 0; }
 

@@ -66,6 +66,8 @@ struct Engine::Impl {
   /// Runs of reads open (begin_read); the read transaction itself is begun by
   /// the first read and ended by any write, batch or pause.
   int reads = 0;
+  /// Engine::hold_reads.
+  bool reads_held = false;
   /// The open files' cursors. Anything that may change a file or end the
   /// transaction stops every one of them.
   std::vector<Cursor*> cursors;

@@ -93,6 +93,11 @@ class Engine {
   void pause_read();
   /// True between begin_read and end_read.
   bool in_read() const;
+  /// While held, pause_read() keeps the run's read transaction, so that a
+  /// run from the command line (a report, an export) sees one state of the
+  /// files from its first read to its end, however long it takes; another
+  /// program's write waits for it meanwhile. Off unless set.
+  void hold_reads(bool held);
 
   /// Keeps a copy of every open data file, as it stands, in a new folder of
   /// `folder` named by the date and time ("2026-12-20_101530", "-2" after it
@@ -105,7 +110,24 @@ class Engine {
   /// in-use handler gave up, or 92 with `error` saying why the snapshot could
   /// not be made (a full disk, a folder that cannot be written); nothing of
   /// a snapshot not made is left looking like one.
-  int snapshot(const std::string& folder, std::string* error);
+  /// `made`, when given, gets the new snapshot's name.
+  int snapshot(const std::string& folder, std::string* error, std::string* made = nullptr);
+  /// Puts back the files of the snapshot in folder `snapshot` in place of
+  /// the open data files (every one of them must be in it), as one batch:
+  /// every record of every file is replaced by the snapshot's, record
+  /// numbers included, and committed together, so that a restore stopped at
+  /// any point (killed, a crash, a full disk) leaves every file as it was or
+  /// every file as the snapshot has it, never a mix. The open files' own
+  /// journals were dealt with when they were opened (rolled back, or the
+  /// file refused), and the commit leaves none. A file of the snapshot that
+  /// is missing, not one of ours or damaged, or that has a journal beside it
+  /// (a snapshot is built whole and never has one), refuses the restore
+  /// before anything is changed; the snapshot itself is never changed. A
+  /// record number given before the restore is never given again. The open
+  /// files must be opened anew afterwards (their record counts are the old
+  /// ones). Returns 0, or an error code of the files with `error` saying
+  /// why.
+  int restore(const std::string& snapshot, std::string* error);
   /// Where the processing runs keep their snapshots: `snapshots` in the data
   /// directory, unless set; empty for none.
   std::string snapshot_folder() const;

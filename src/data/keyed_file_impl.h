@@ -150,6 +150,9 @@ struct KeyedFile::Impl {
   bool write_refused();
   bool step_write(sqlite3_stmt* s, bool* duplicate);
   bool exec(const char* sql);
+  /// Runs one of the cached statements that take no parameters (an add's
+  /// savepoint).
+  bool exec(StatementKind kind);
   void add();
   void put();
   void erase();

@@ -67,6 +67,17 @@ bool KeyedFile::Impl::exec(const char* sql) {
   return false;
 }
 
+bool KeyedFile::Impl::exec(StatementKind kind) {
+  sqlite3_stmt* s = statement({kind});
+  if (!s) return false;
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  if (rc == SQLITE_DONE) return true;
+  failed(rc);
+  return false;
+}
+
+
 void KeyedFile::Impl::add() {
   if (not_open() || write_refused()) return;
   before_write();
@@ -83,7 +94,7 @@ void KeyedFile::Impl::add() {
     if (!upd) return;
   }
 
-  if (!exec("SAVEPOINT qv_add")) return;
+  if (!exec(StatementKind::savepoint)) return;
   bool duplicate = false;
   RecordNumber recno = 0;
   std::vector<std::string> values;
@@ -101,11 +112,11 @@ void KeyedFile::Impl::add() {
     if (!step_write(upd, &duplicate) && !duplicate) return;
   }
   if (duplicate) {
-    if (!exec("ROLLBACK TO qv_add") || !exec("RELEASE qv_add")) return;
+    if (!exec(StatementKind::rollback_to) || !exec(StatementKind::release)) return;
     set_error(file_error::duplicate_key);
     return;
   }
-  if (!exec("RELEASE qv_add")) return;
+  if (!exec(StatementKind::release)) return;
   ++count;
   partly_read = false;
   set_pointer(recno);

@@ -23,3 +23,4 @@ struct SnapshotOrder {
   bool operator<(const SnapshotOrder& o) const { return second != o.second ? second < o.second : n < o.n; }
 };
 bool snapshot_order(const std::string& name, SnapshotOrder* order);
+

@@ -65,6 +65,11 @@ std::string StatementCache::sql(const StatementId& id) const {
     case StatementKind::get_by_number:
       return "SELECT " + all_columns() + " FROM " + table_ + " WHERE " + record + " = ?1";
 
+    // Prepared once: an add runs them every time.
+    case StatementKind::savepoint: return "SAVEPOINT qv_add";
+    case StatementKind::release: return "RELEASE qv_add";
+    case StatementKind::rollback_to: return "ROLLBACK TO qv_add";
+
     case StatementKind::insert: {
       // The keys with duplicates need the new record number: they are set
       // by set_duplicate_keys after the insert.

@@ -29,6 +29,9 @@ enum class StatementKind {
   rewrite,             ///< row ?(n+1+keys): fields ?1..?n, every key k at ?(n+1+k)
   rewrite_fields,      ///< as rewrite, the fields only, where the row's every key k is ?(n+1+k)
   scan,                ///< every full row, in record number order
+  savepoint,           ///< SAVEPOINT qv_add: an add's own savepoint
+  release,             ///< RELEASE qv_add
+  rollback_to,         ///< ROLLBACK TO qv_add
   // One key.
   get_by_key,          ///< the first full row whose key lies in [?1, ?2]
   erase,               ///< deletes row ?1, returning its value of the key
@@ -93,7 +96,7 @@ class StatementCache {
   }
 
  private:
-  static constexpr std::size_t kFileKinds = 6;  // get_by_number .. scan
+  static constexpr std::size_t kFileKinds = 9;  // get_by_number .. rollback_to
   static constexpr std::size_t kSeekForms = 4 * 2 * 2 * 2;  // where x descending x full x limited
   static constexpr std::size_t kCountForms = 4 * 2;         // where x limited
   static constexpr std::size_t kPerKey = 2 + kSeekForms + kCountForms;  // get_by_key, erase, seeks, counts
@@ -108,6 +111,9 @@ class StatementCache {
       case StatementKind::rewrite: return 3;
       case StatementKind::rewrite_fields: return 4;
       case StatementKind::scan: return 5;
+      case StatementKind::savepoint: return 6;
+      case StatementKind::release: return 7;
+      case StatementKind::rollback_to: return 8;
       case StatementKind::get_by_key: return key;
       case StatementKind::erase: return key + 1;
       case StatementKind::seek:

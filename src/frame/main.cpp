@@ -1,6 +1,7 @@
-// The program's entry: the command line, then the real terminal, the data
-// files in the current directory, the system's date and the printer the
-// setting names, around QUORVS.
+// The program's entry: the command line, which may run a subcommand
+// (command_line/), else the real terminal, the data files of the data
+// directory, the system's date and the printer the setting names, around
+// QUORVS.
 
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "command_line/command_line.h"
 #include "data/keyed_file.h"
 #include "context/context.h"
 #include "frame/procedures.h"
@@ -27,7 +29,8 @@ namespace {
 
 // The same content, in full, is the manual page (docs/quorvesta.1.in): a
 // change to one is a change to both.
-constexpr const char* kHelp = R"(Usage: quorvesta [--help | --version]
+constexpr const char* kHelp = R"(Usage: quorvesta [--data DIR] [--help | --version]
+       quorvesta [--data DIR] COMMAND [ARGUMENTS]
 
 Quorvesta keeps track of costs: cost groups, cost items with their period and
 to-date totals, and a journal of cost transactions, with posting, a period
@@ -36,25 +39,32 @@ least 80 columns by 25 rows and is driven by the keyboard. Started without
 arguments, it works on the data files of the current directory.
 
 Options:
-  -h, --help     show this help and exit
-      --version  show the version and exit
+      --data DIR  work on the data files of DIR (also for a command)
+  -h, --help      show this help and exit
+      --version   show the version and exit
 
 F1 on any screen shows what each key does there; row 25 says what the last
 report, posting or period reset did.
 
+%COMMANDS%
 Stand-ins for keys that a terminal may not send:
   Ctrl+J   for Ctrl+Enter   take the whole form and run every check
   F10      for Ctrl+Esc     leave the current window at once
   Ctrl+C   for Ctrl+Break   bring up the "Program Stop" box
 
-Files, in the directory the program is started from:
+Files, in the data directory (--data DIR, else QUORVESTA_DATA, else the
+directory the program is started from):
   QVMASTER.DAT   cost items
   QVTRANS.DAT    the transaction journal
   QVGROUP.DAT    cost groups
-  QVPRINT.TXT    the printed reports, when QUORVESTA_PRINTER is not set
+  snapshots/     the snapshots taken before posting, a period reset and a
+                 restore
+  QVPRINT.TXT    the printed reports, when QUORVESTA_PRINTER is not set (in
+                 the current directory)
 The data files are SQLite databases, created empty when missing.
 
 Environment:
+  QUORVESTA_DATA     the data directory, when --data is not given
   QUORVESTA_PRINTER  where reports go:
                        unset or empty  appended to QVPRINT.TXT
                        a path          appended to that file or device
@@ -77,52 +87,37 @@ Exit status:
   3  a disk failure, or a data file found damaged, ended the program (the
      "Program Halt" box)
   4  a printer fault was answered with Abort
+A command's own --help gives its exit statuses.
 On SIGTERM, SIGHUP, SIGINT, SIGUSR1 or any signal that ends a program it gives
 the terminal back and ends by that signal; SIGPIPE and SIGXFSZ are ignored.
 )";
 
-constexpr const char* kUsage = "usage: quorvesta [--help | --version]\n";
-
-enum class Request { run, help, version, wrong };
-
-// What the command line asks for; `wrong` with the message already written.
-Request read_command_line(int argc, char** argv) {
-  Request request = Request::run;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      request = Request::help;
-    } else if (arg == "--version") {
-      if (request != Request::help) request = Request::version;
-    } else {
-      if (!arg.empty() && arg[0] == '-') {
-        std::fprintf(stderr, "quorvesta: unknown option '%s'\n", argv[i]);
-      } else {
-        std::fprintf(stderr, "quorvesta: takes no arguments ('%s'); the data files are in the current directory\n",
-                     argv[i]);
-      }
-      std::fputs(kUsage, stderr);
-      std::fputs("Try 'quorvesta --help' for more.\n", stderr);
-      return Request::wrong;
-    }
-  }
-  return request;
+// The help with the commands' lines in their place.
+void print_help() {
+  const std::string help = kHelp;
+  const std::size_t at = help.find("%COMMANDS%");
+  std::fputs((help.substr(0, at) + kCommandsHelp + help.substr(at + 10)).c_str(), stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // The command line is answered before the terminal is touched.
-  switch (read_command_line(argc, argv)) {
-    case Request::help:
-      std::fputs(kHelp, stdout);
+  const CommandLine line = read_command_line(argc, argv, std::getenv("QUORVESTA_DATA"), stderr);
+  switch (line.request) {
+    case CommandLine::Request::help:
+      print_help();
       return 0;
-    case Request::version:
+    case CommandLine::Request::version:
       std::fputs("quorvesta " QV_VERSION "\n", stdout);
       return 0;
-    case Request::wrong:
+    case CommandLine::Request::wrong:
       return 2;
-    case Request::run:
+    case CommandLine::Request::command: {
+      SystemClock clock;
+      return run_command(line, clock, std::getenv("QUORVESTA_PAPER"), stderr);
+    }
+    case CommandLine::Request::run:
       break;
   }
 
@@ -130,7 +125,7 @@ int main(int argc, char** argv) {
   // is touched so that the refusal reads plainly in the shell.
   DirectoryLock lock;
   std::string error;
-  if (!lock.acquire(".", &error)) {
+  if (!lock.acquire(line.data_dir, &error)) {
     std::fprintf(stderr, "quorvesta: %s\n", error.c_str());
     return 2;
   }
@@ -143,7 +138,7 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string message;
   {
-    Engine engine(".");
+    Engine engine(line.data_dir);
     SystemClock clock;
     std::unique_ptr<Printer> printer =
         make_printer(std::getenv("QUORVESTA_PRINTER"), std::getenv("QUORVESTA_PAPER"));

@@ -59,19 +59,28 @@ std::string describe_wait(std::chrono::milliseconds wait) {
   return std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
 }
 
-std::string temp_directory() {
-  const char* dir = std::getenv("TMPDIR");
-  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+std::string temp_directory(const char* tmpdir) { return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp"; }
+
+std::string temp_directory() { return temp_directory(std::getenv("TMPDIR")); }
+
+int unnamed_file(const std::string& directory, int flags) {
+  int fd = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC | flags, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  // A file system without unnamed files: a name of our own, gone at once.
+  std::string pattern = directory + (directory.ends_with('/') ? "" : "/") + "quorvesta-XXXXXX";
+  fd = mkostemp(pattern.data(), O_CLOEXEC | flags);
+  if (fd >= 0 && unlink(pattern.c_str()) != 0) {
+    const int failure = errno;
+    close(fd);
+    errno = failure;
+    return -1;
+  }
+  return fd;
 }
 
 int anonymous_temp_file(std::string_view what, std::string* error) {
   const std::string dir = temp_directory();
-  std::string pattern = dir + (dir.ends_with('/') ? "" : "/") + "quorvesta-XXXXXX";
-  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
-    *error = describe_error("cannot make a " + std::string(what) + " in " + dir, errno);
-    return -1;
-  }
-  unlink(pattern.c_str());
+  const int fd = unnamed_file(dir);
+  if (fd < 0) *error = describe_error("cannot make a " + std::string(what) + " in " + dir, errno);
   return fd;
 }

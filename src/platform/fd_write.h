@@ -28,13 +28,19 @@ std::string describe_error(std::string_view what, int err);
 /// A wait as a person reads it: "10 seconds", "1 second", "250 ms".
 std::string describe_wait(std::chrono::milliseconds wait);
 
-/// The directory for temporary files: TMPDIR when it is set and not empty,
-/// otherwise /tmp. It is not looked at here; a file made in one that is
-/// missing or is no directory fails with its reason.
-std::string temp_directory();
+/// The directory for temporary files: `tmpdir` (the value of TMPDIR) when
+/// it is set and not empty, otherwise /tmp. It is not looked at here; a
+/// file made in one that is missing or is no directory fails with its
+/// reason.
+std::string temp_directory(const char* tmpdir);
+std::string temp_directory();  ///< from TMPDIR itself
 
-/// A read-write file of the temporary directory that has no name there: it
-/// is removed from the directory as soon as it is made, so nothing is left
-/// behind however the program ends. -1 when none can be made, with `error`
-/// saying "cannot make a WHAT in DIRECTORY: reason".
+/// A read-write file of `directory` that has no name there: made with
+/// O_TMPFILE where the file system has it, else under a unique name removed
+/// at once, so nothing is left behind however the program ends. `flags` are
+/// added to the open (O_APPEND). -1 when none can be made, errno set.
+int unnamed_file(const std::string& directory, int flags = 0);
+
+/// An unnamed file of the temporary directory; -1 when none can be made,
+/// with `error` saying "cannot make a WHAT in DIRECTORY: reason".
 int anonymous_temp_file(std::string_view what, std::string* error);

@@ -43,24 +43,12 @@ class TempSpoolFile : public SpoolFile {
 
 }  // namespace
 
-TempSpoolFiles::TempSpoolFiles(const char* directory)
-    : directory_(directory != nullptr && *directory != '\0' ? directory : "/tmp") {}
+TempSpoolFiles::TempSpoolFiles(const char* directory) : directory_(temp_directory(directory)) {}
 
 std::unique_ptr<SpoolFile> TempSpoolFiles::make(std::string* error) {
   // Appended to only: O_APPEND keeps every write at the end, wherever a
   // read was made from.
-  int fd = open(directory_.c_str(), O_TMPFILE | O_RDWR | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    // A file system without unnamed files: a name of our own, gone at once.
-    std::string pattern = directory_ + "/quorvesta-view-XXXXXX";
-    fd = mkostemp(pattern.data(), O_APPEND | O_CLOEXEC);
-    if (fd >= 0 && unlink(pattern.c_str()) != 0) {
-      const int failure = errno;
-      close(fd);
-      *error = describe_error(directory_, failure);
-      return nullptr;
-    }
-  }
+  const int fd = unnamed_file(directory_, O_APPEND);
   if (fd < 0) {
     *error = describe_error(directory_, errno);
     return nullptr;

@@ -26,11 +26,13 @@ inline void print_details(Report& report, KeyedFile& file, bool more, Band& deta
 }
 
 /// A listing: every record of `file` in the order of `key`, one detail band
-/// each, then a last single-CR band. `fields` are those the detail shows.
+/// each, then a last single-CR band. `fields` are those the detail shows;
+/// `columns` the listing's rows (Report::rows), one for each detail band.
 inline void run_listing(Context& ctx, KeyedFile& file, KeyId key, const std::vector<FieldRef>& fields,
-                        int body_length, Band page_header, Band& detail) {
+                        int body_length, Band page_header, Band& detail, std::vector<RowColumn> columns) {
   Report report(ctx, body_length, std::move(page_header));
   report.reads(file, fields);
+  report.rows({{&detail, std::move(columns)}});
   const bool more = report.start(file, key);
   print_details(report, file, more, detail);
   Band cr;

@@ -29,6 +29,28 @@ std::string printed(int pages, bool whole, const std::string& destination) {
   return what + where;
 }
 
+// A row's cell: see RowColumn.
+std::string row_cell(const FieldRef& ref) {
+  return std::visit(
+      [](auto v) -> std::string {
+        using T = decltype(v);
+        if constexpr (std::is_same_v<T, FieldRef::TextSpan>) {
+          return std::string(trim_right({v.data, static_cast<std::size_t>(v.width)}));
+        } else if constexpr (std::is_same_v<T, const std::int16_t*>) {
+          return std::to_string(*v);
+        } else if constexpr (std::is_same_v<T, const Date*>) {
+          return iso_date(*v);
+        } else if constexpr (std::is_same_v<T, const double*>) {
+          char out[64];
+          std::snprintf(out, sizeof out, "%.2f", round2(*v));
+          return out;
+        } else {
+          return "";
+        }
+      },
+      ref.value());
+}
+
 }  // namespace
 
 double unit_cost(double amount, double quantity) { return quantity == 0 ? 0 : round2(amount / quantity); }
@@ -114,6 +136,30 @@ void Report::print(Band& band) {
   }
   out_.put(band, page_date);
   lines_ += n;
+  if (row_sink_) take_row(band);
+}
+
+void Report::rows(std::vector<RowPart> parts) {
+  row_sink_ = ctx_.printer.rows();
+  if (!row_sink_) return;
+  row_parts_ = std::move(parts);
+  std::vector<std::string> names;
+  for (const RowPart& part : row_parts_)
+    for (const RowColumn& c : part.columns) names.emplace_back(c.name);
+  row_cells_.assign(names.size(), "");
+  row_sink_->columns(names);
+}
+
+void Report::take_row(const Band& band) {
+  std::size_t at = 0;
+  for (std::size_t p = 0; p < row_parts_.size(); ++p) {
+    const RowPart& part = row_parts_[p];
+    if (part.band == &band) {
+      for (std::size_t i = 0; i < part.columns.size(); ++i) row_cells_[at + i] = row_cell(part.columns[i].source);
+      if (p + 1 == row_parts_.size()) row_sink_->row(row_cells_);
+    }
+    at += part.columns.size();
+  }
 }
 
 void Report::close() {

@@ -58,6 +58,20 @@ inline BandItem field(int col, Format format, const Total& total) {
   return field(col, format, FieldRef(total.held()));
 }
 
+/// A column of a report's rows, its CSV form: the heading and the value.
+/// A text is given without its trailing blanks, a figure as the report
+/// rounds it (2 decimals, "." and a leading "-"), a whole number as it is
+/// and a date in ISO 8601 ("2027-01-02", "" for no date).
+struct RowColumn {
+  std::string_view name;
+  FieldRef source;
+};
+/// The columns whose values are taken each time `band` prints.
+struct RowPart {
+  const Band* band;
+  std::vector<RowColumn> columns;
+};
+
 /// One run of a report: open, print bands, close.
 class Report {
  public:
@@ -74,6 +88,12 @@ class Report {
   /// key order fill only these. At `close` the buffer holds the last record
   /// read whole again.
   void reads(KeyedFile& file, const std::vector<FieldRef>& fields);
+
+  /// The report as rows, for a printer that takes them (Printer::rows):
+  /// one row each time the last part's band prints, of every part's columns
+  /// as they were when its band printed last (a group's heading, then the
+  /// detail line). Other printers get the pages alone.
+  void rows(std::vector<RowPart> parts);
 
   /// The date the page header prints; `date_page` sets it to today.
   Date page_date = 0;
@@ -116,6 +136,7 @@ class Report {
   void header();
 
   void read_whole();
+  void take_row(const Band& band);
 
   Context& ctx_;
   ReadSnapshot reads_;
@@ -129,6 +150,9 @@ class Report {
   bool open_ = false;
   unsigned records_read_ = 0;
   int pages_ = 0;
+  RowSink* row_sink_ = nullptr;
+  std::vector<RowPart> row_parts_;
+  std::vector<std::string> row_cells_;
 };
 
 /// A page header band: three blank lines (every page header starts with

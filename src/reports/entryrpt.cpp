@@ -47,6 +47,10 @@ void ENTRYRPT(Context& ctx) {
 
   Report report(ctx, kBody, page_header());
   report.reads(ctx.QVTRANS, fields_read(ctx.QVT));
+  const QVT& t = ctx.QVT;
+  report.rows({{&detail,
+                {{"NO.", t.NTRY}, {"DATE", t.DAT}, {"REFERENCE", t.REF}, {"ITEM#", t.ITMNO}, {"UNIT", t.UNIT},
+                 {"DESCRIPTION", t.ITMDSC}, {"QUANTITY", t.QTY}, {"AMOUNT", t.AMT}}}});
   const bool more = report.start(ctx.QVTRANS, QVT::QVTRN);
   print_details(report, ctx.QVTRANS, more, detail, [&] { total.add(ctx.QVT.AMT); });
   report.print(totals);

@@ -63,6 +63,12 @@ void FLGRPRPT(Context& ctx) {
 
   Report report(ctx, kBody, page_header());
   report.reads(ctx.QVMASTER, fields_read(ctx.QVM));
+  // A row per group: its heading as it printed, then its figures.
+  report.rows({{&heading, {{"DESCRIPTION", saved_group}, {"UNIT", ctx.QVM.UNIT}}},
+               {&group_totals,
+                {{"PERIOD QTY", group.period_quantity.held()}, {"PERIOD AMT", group.period_amount.held()},
+                 {"PERIOD UNIT COST", group.period_unit}, {"TODATE QTY", group.todate_quantity.held()},
+                 {"TODATE AMT", group.todate_amount.held()}, {"TODATE UNIT COST", group.todate_unit}}}});
   bool more = report.start(ctx.QVMASTER, QVM::QVMGRP);
   while (more) {
     saved_group = ctx.QVM.GRP;

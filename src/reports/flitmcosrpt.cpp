@@ -69,6 +69,11 @@ void FLITMCOSRPT(Context& ctx) {
 
   Report report(ctx, kBody, page_header());
   report.reads(ctx.QVMASTER, fields_read(ctx.QVM));
+  const QVM& m = ctx.QVM;
+  report.rows({{&heading, {{"NUMBER", saved_number}}},
+               {&detail,
+                {{"DATE", m.DAT}, {"DESCRIPTION", m.DESC}, {"UNIT", m.UNIT}, {"PERIOD QTY", m.PDQTY},
+                 {"TODATE QTY", m.TDQTY}, {"PERIOD AMT", m.PDAMT}, {"TODATE AMT", m.TDAMT}}}});
   bool more = report.start(ctx.QVMASTER, QVM::QVMAST);
   while (more) {
     saved_number = ctx.QVM.NUM;

@@ -26,5 +26,6 @@ Band detail_band(const QVG& g) {
 
 void GRPLIST(Context& ctx) {
   Band detail = detail_band(ctx.QVG);
-  run_listing(ctx, ctx.QVGROUP, QVG::QVGRP, {ctx.QVG.DESC, ctx.QVG.UNIT}, kBody, page_header(), detail);
+  run_listing(ctx, ctx.QVGROUP, QVG::QVGRP, {ctx.QVG.DESC, ctx.QVG.UNIT}, kBody, page_header(), detail,
+              {{"DESCRIPTION", ctx.QVG.DESC}, {"UNIT", ctx.QVG.UNIT}});
 }

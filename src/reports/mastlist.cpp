@@ -36,5 +36,8 @@ Band detail_band(const QVM& m) {
 
 void MASTLIST(Context& ctx) {
   Band detail = detail_band(ctx.QVM);
-  run_listing(ctx, ctx.QVMASTER, QVM::QVMAST, fields_read(ctx.QVM), kBody, page_header(), detail);
+  const QVM& m = ctx.QVM;
+  run_listing(ctx, ctx.QVMASTER, QVM::QVMAST, fields_read(m), kBody, page_header(), detail,
+              {{"NUMBER", m.NUM}, {"DESCRIPTION", m.DESC}, {"UNIT", m.UNIT}, {"GROUP", m.GRP}, {"DATE", m.DAT},
+               {"PERIOD QTY", m.PDQTY}, {"PERIOD AMT", m.PDAMT}, {"TODATE QTY", m.TDQTY}, {"TODATE AMT", m.TDAMT}});
 }

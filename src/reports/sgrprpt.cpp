@@ -86,6 +86,11 @@ void SGRPRPT(Context& ctx) {
 
   Report report(ctx, kBody, page_header(ctx.REPORT_GROUP));
   report.reads(ctx.QVMASTER, fields_read(ctx.QVM));
+  const QVM& m = ctx.QVM;
+  report.rows({{&detail,
+                {{"GROUP", ctx.REPORT_GROUP}, {"DATE", m.DAT}, {"NUMBER", m.NUM}, {"DESCRIPTION", m.DESC},
+                 {"UNIT", m.UNIT}, {"PERIOD QTY", m.PDQTY}, {"PERIOD AMT", m.PDAMT}, {"TODATE QTY", m.TDQTY},
+                 {"TODATE AMT", m.TDAMT}}}});
   report.send(cr);
   ctx.QVM.GRP = ctx.REPORT_GROUP;
   ctx.QVMASTER.set_at(QVM::QVMGRP);

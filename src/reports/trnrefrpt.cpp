@@ -58,6 +58,11 @@ void TRNREFRPT(Context& ctx) {
 
   Report report(ctx, kBody, page_header());
   report.reads(ctx.QVTRANS, fields_read(ctx.QVT));
+  const QVT& t = ctx.QVT;
+  report.rows({{&heading, {{"REFERENCE", saved_reference}}},
+               {&detail,
+                {{"ENTRY", t.NTRY}, {"ITEM#", t.ITMNO}, {"DESCRIPTION", t.ITMDSC}, {"UNIT", t.UNIT},
+                 {"QUANTITY", t.QTY}, {"AMOUNT", t.AMT}}}});
   bool more = report.start(ctx.QVTRANS, QVT::QVTRNRF);
   while (more) {
     saved_reference = ctx.QVT.REF;

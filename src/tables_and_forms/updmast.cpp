@@ -87,10 +87,10 @@ FormSpec cost_item_form(Context& ctx) {
       delete_pause(15, 35),
   };
 
-  // The group name shows QVM:GRP; the unit is that of the group record in
-  // the group buffer, and the item takes it.
-  f.refresh = [](Context& c, Window& w) {
-    c.QVM.UNIT = c.QVG.UNIT;
+  // The unit is that of the group record in the group buffer, and the item
+  // takes it; the group name shows QVM:GRP.
+  f.derive = [](Context& c) { c.QVM.UNIT = c.QVG.UNIT; };
+  f.refresh = [](Context&, Window& w) {
     w.display_value(kGroupName);
     w.display_value(kUnit);
   };

@@ -157,6 +157,7 @@ void FormRun::run() {
 void FormRun::show_message() {
   ctx_.MESSAGE = centred(ctx_.MESSAGE.view());
   window_.display_value(spec_.message_display);
+  if (spec_.derive) spec_.derive(ctx_);
   if (spec_.refresh) spec_.refresh(ctx_, window_);
 }
 
@@ -247,6 +248,7 @@ Flow FormRun::lookup(int field, const Lookup& lookup) {
         // Values the form derives from the looked-up record follow it at
         // once, so that a write in the same Ctrl+Enter range stores the
         // picked record's.
+        if (spec_.derive) spec_.derive(ctx_);
         if (spec_.refresh) spec_.refresh(ctx_, window_);
       },
       field - 1);

@@ -94,6 +94,10 @@ struct FormSpec {
   std::vector<FormField> fields;
   /// When adding: fill in proposed values before the fields are first shown.
   std::function<void(Context&)> propose;
+  /// The values the record takes from the records its look-ups read (an
+  /// item's unit from its group): run before every refresh, and by
+  /// whatever else checks a record as the form does (the import).
+  std::function<void(Context&)> derive;
   /// At the top of every pass of the loop: refresh display-only fields.
   std::function<void(Context&, Window&)> refresh;
   /// In the write field, before the file operation.

@@ -17,7 +17,7 @@ for option in --help -h; do
   "$bin" "$option" < /dev/null > "$out" 2> "$err"; status=$?
   [ "$status" = 0 ] || e2e_fail "$option: status $status"
   [ ! -s "$err" ] || e2e_fail "$option wrote to stderr: $(cat "$err")"
-  head -1 "$out" | grep -qF "Usage: quorvesta [--help | --version]" || e2e_fail "$option: no usage line"
+  head -1 "$out" | grep -qF "Usage: quorvesta [--data DIR] [--help | --version]" || e2e_fail "$option: no usage line"
 done
 help=$(cat "$out")
 for text in "Ctrl+J   for Ctrl+Enter" "F10      for Ctrl+Esc" "Ctrl+C   for Ctrl+Break" \
@@ -36,7 +36,7 @@ for text in QUORVESTA_PRINTER QUORVESTA_PAPER QVPRINT.TXT "Ctrl+J" "F10" "--vers
 done
 
 # --help wins over --version, whatever the order.
-[ "$("$bin" --version --help | head -1)" = "Usage: quorvesta [--help | --version]" ] || e2e_fail "--version --help"
+[ "$("$bin" --version --help | head -1)" = "Usage: quorvesta [--data DIR] [--help | --version]" ] || e2e_fail "--version --help"
 
 # Wrong command lines: usage on stderr, nothing on stdout, status 2.
 for args in "--bogus" "-x" "QVMASTER.DAT" "--help --bogus"; do
@@ -44,14 +44,14 @@ for args in "--bogus" "-x" "QVMASTER.DAT" "--help --bogus"; do
   "$bin" $args < /dev/null > "$out" 2> "$err"; status=$?
   [ "$status" = 2 ] || e2e_fail "'$args': status $status, not 2"
   [ ! -s "$out" ] || e2e_fail "'$args' wrote to stdout: $(cat "$out")"
-  grep -qF "usage: quorvesta [--help | --version]" "$err" || e2e_fail "'$args': no usage on stderr: $(cat "$err")"
+  grep -qF "usage: quorvesta [--data DIR] [--help | --version | COMMAND ...]" "$err" || e2e_fail "'$args': no usage on stderr: $(cat "$err")"
 done
 grep -qF "unknown option '--bogus'" "$err" || e2e_fail "the unknown option is not named: $(cat "$err")"
 
 # In a real terminal the answer is plain text on the screen: the terminal is
 # not taken over (no alternate screen).
 e2e_tmux new-session -d -s qv -x 80 -y 25 -c "$E2E_DIR" \
-  "'$bin' --help | tail -4; '$bin' --version; echo \$? > '$E2E_STATUS_FILE'" || e2e_fail "tmux did not start"
+  "'$bin' --help | tail -5; '$bin' --version; echo \$? > '$E2E_STATUS_FILE'" || e2e_fail "tmux did not start"
 e2e_wait_exit
 [ "$E2E_STATUS" = 0 ] || e2e_fail "--version in tmux: status $E2E_STATUS"
 e2e_wait "quorvesta $QV_VERSION"

@@ -24,6 +24,12 @@ check_installed() {
     cmp -s "$root/share/doc/quorvesta/$doc" "$(dirname "$0")/../../$doc" || e2e_fail "$what: $doc is not installed"
   done
   [ ! -e "$root/share/doc/quorvesta/docs/quorvesta.1.in" ] || e2e_fail "$what: the page's source is installed as a document"
+  # The bash completion, found by bash-completion under the command's name,
+  # completes the commands.
+  local completion=$root/share/bash-completion/completions/quorvesta
+  [ -f "$completion" ] || e2e_fail "$what: no bash completion at $completion"
+  [ "$(bash -c "source '$completion'; COMP_WORDS=(quorvesta re); COMP_CWORD=1; _quorvesta; echo \${COMPREPLY[*]}")" = \
+    "report restore" ] || e2e_fail "$what: the bash completion does not complete 're'"
 
   # The installed program in a terminal, to its title and out again.
   e2e_next_run
@@ -47,7 +53,7 @@ deb=$(ls "$E2E_DIR"/pkg/quorvesta_"$QV_VERSION"_*.deb 2> /dev/null)
 [ "$(dpkg-deb -f "$deb" Package)" = quorvesta ] || e2e_fail "the package's name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$QV_VERSION" ] || e2e_fail "the package's version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for dep in libsqlite3-0 libcairo2 fonts-dejavu-core; do
+for dep in libsqlite3-0 libcairo2 libcsv3 fonts-dejavu-core; do
   grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || e2e_fail "the package does not depend on $dep: $depends"
 done
 dpkg -x "$deb" "$E2E_DIR/root" || e2e_fail "dpkg -x"
