@@ -50,7 +50,7 @@ Exit status: 0 done, 2 a wrong command line or a data file refused, 3 a disk
 failure, 4 the output could not be written.
 )"},
       {"export", export_command,
-       R"(Usage: quorvesta [--data DIR] export groups|items|transactions [--output FILE]
+       R"(Usage: quorvesta [--data DIR] export groups|items|transactions|history|closings [--output FILE]
 
 Writes every record of the file as CSV (RFC 4180): a header row of the
 record's field names, then one row a record in the file's key order, every
@@ -138,7 +138,7 @@ constexpr const char* kUsage = "usage: quorvesta [--data DIR] [--help | --versio
 
 const char* const kCommandsHelp = R"(Commands (each with its own --help), which need no terminal:
   report NAME [--group GROUP] [--format text|pdf|csv] [--output FILE]
-  export groups|items|transactions [--output FILE]
+  export groups|items|transactions|history|closings [--output FILE]
   import groups|items|transactions FILE [--dry-run]
   snapshots
   restore NAME

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,8 @@
 #include "command_line/csv.h"
 #include "data/snapshot.h"
 #include "frame/procedures.h"
+#include "processing/postrns.h"
+#include "processing/resetpd.h"
 #include "platform/directory_lock.h"
 #include "support/file_bytes.h"
 #include "support/golden.h"
@@ -105,6 +108,29 @@ TEST_F(CommandLineTest, ExportImportIntoEmptyFilesAndExportAgainGivesTheSameByte
   EXPECT_NE(items.find("A1,Fuel,,\"Diesel, red\",ltr,0.1,0.3333333333333333,-12.5,1e+20,0,\r\n"), std::string::npos)
       << items;
   EXPECT_NE(items.find("C3,Café ½,2027-02-28,Crème,kg,123456.789,-0.005,0,0,7.25,X\r\n"), std::string::npos) << items;
+}
+
+// The history of a posting and the closings of a reset, each under its
+// run's number, date and time, every field.
+TEST_F(CommandLineTest, TheHistoryAndTheClosingsExportEveryRecord) {
+  TempDir work;
+  fill();
+  t.open_files();
+  for (KeyedFile* f : {static_cast<KeyedFile*>(&ctx.QVHIST), static_cast<KeyedFile*>(&ctx.QVCLOSE)}) {
+    f->open();
+    if (f->error_code() == file_error::file_not_found) f->create();
+  }
+  POSTRNS(ctx);
+  RESETPD(ctx);
+  const std::string history = exported(dir(), "history", work.file("history.csv"));
+  EXPECT_EQ(history.substr(0, history.find("\r\n")),
+            "NTRY,DAT,REF,ITMNO,GPNO,ITMDSC,UNIT,QTY,AMT,FUTRL,FUTS,RUN,PSTDAT,PSTTIM");
+  EXPECT_NE(history.find("\r\n1,2027-01-03,\"INV 1, A\",A1,"), std::string::npos) << history;
+  EXPECT_NE(history.find(",1,2026-12-20,101530\r\n"), std::string::npos) << history;
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 4) << history;  // the header and three
+  const std::string closings = exported(dir(), "closings", work.file("closings.csv"));
+  EXPECT_NE(closings.find("RUN"), std::string::npos) << closings;
+  EXPECT_EQ(std::count(closings.begin(), closings.end(), '\n'), 5) << closings;  // the header and four items
 }
 
 // The same report run from its menu and from the command line.

@@ -18,6 +18,8 @@ const std::vector<Exportable>& exportable_files() {
       {"groups", QVG::layout, QVG::QVGRP},
       {"items", QVM::layout, QVM::QVMAST},
       {"transactions", QVT::layout, QVT::QVTRN},
+      {"history", QVH::layout, QVH::QVHRUN},
+      {"closings", QVC::layout, QVC::QVCRUN},
   };
   return files;
 }

@@ -39,6 +39,8 @@ std::string field_text(const FieldDesc& field, const void* record) {
     }
     case FieldType::int16:
       return std::to_string(at<std::int16_t>(record, field));
+    case FieldType::int32:
+      return std::to_string(at<std::int32_t>(record, field));
     case FieldType::date:
       return iso_date(at<Date>(record, field));
     case FieldType::real: {
@@ -82,9 +84,10 @@ bool read_field_text(const FieldDesc& field, std::string_view text, void* record
       std::memcpy(to, bytes.data(), bytes.size());
       return true;
     }
-    case FieldType::int16: {
+    case FieldType::int16:
+    case FieldType::int32: {
       const std::string_view t = trim_blanks(text);
-      long value = 0;
+      long long value = 0;
       const auto r = std::from_chars(t.data(), t.data() + t.size(), value);
       if (t.empty()) {
         value = 0;
@@ -92,11 +95,18 @@ bool read_field_text(const FieldDesc& field, std::string_view text, void* record
         *why = "is not a whole number";
         return false;
       }
-      if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max()) {
-        *why = "is out of range (-32768 to 32767)";
+      const bool wide = field.type == FieldType::int32;
+      const long long lowest = wide ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int16_t>::min();
+      const long long highest = wide ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int16_t>::max();
+      if (value < lowest || value > highest) {
+        *why = "is out of range (" + std::to_string(lowest) + " to " + std::to_string(highest) + ")";
         return false;
       }
-      at<std::int16_t>(record, field) = static_cast<std::int16_t>(value);
+      if (wide) {
+        at<std::int32_t>(record, field) = static_cast<std::int32_t>(value);
+      } else {
+        at<std::int16_t>(record, field) = static_cast<std::int16_t>(value);
+      }
       return true;
     }
     case FieldType::date: {

@@ -129,6 +129,7 @@ class Import {
     switch (f.type) {
       case FieldType::text: return all_blank({at, f.width});
       case FieldType::int16: return *reinterpret_cast<const std::int16_t*>(at) == 0;
+      case FieldType::int32: return *reinterpret_cast<const std::int32_t*>(at) == 0;
       case FieldType::date: return *reinterpret_cast<const Date*>(at) == 0;
       case FieldType::real: return *reinterpret_cast<const double*>(at) == 0;
     }

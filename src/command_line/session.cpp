@@ -31,7 +31,8 @@ bool Session::open(KeyedFile& file, bool create, std::string* error, bool* missi
 
 bool Session::open_all(bool create, std::string* error) {
   for (KeyedFile* f : {static_cast<KeyedFile*>(&ctx.QVMASTER), static_cast<KeyedFile*>(&ctx.QVTRANS),
-                       static_cast<KeyedFile*>(&ctx.QVGROUP)}) {
+                       static_cast<KeyedFile*>(&ctx.QVGROUP), static_cast<KeyedFile*>(&ctx.QVHIST),
+                       static_cast<KeyedFile*>(&ctx.QVCLOSE)}) {
     if (!open(*f, create, error)) return false;
   }
   return true;

@@ -61,7 +61,7 @@ class Session {
   /// `error` naming the file and why, when it is refused; a missing file
   /// not created is no error, and `missing` says so.
   bool open(KeyedFile& file, bool create, std::string* error, bool* missing = nullptr);
-  /// Opens the three files the same way.
+  /// Opens the five files the same way.
   bool open_all(bool create, std::string* error);
   /// What a command that writes does first: takes the data directory's
   /// lock into `lock` (refused while the program or another such command

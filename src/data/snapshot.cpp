@@ -236,7 +236,7 @@ namespace {
 
 /// The layout of a data file, by its file name; null for none of ours.
 const Layout* layout_named(const std::string& file_name) {
-  for (const Layout* l : {&QVM::layout(), &QVT::layout(), &QVG::layout()})
+  for (const Layout* l : {&QVM::layout(), &QVT::layout(), &QVG::layout(), &QVH::layout(), &QVC::layout()})
     if (l->file_name == file_name) return l;
   return nullptr;
 }
@@ -268,8 +268,11 @@ int Engine::restore(const std::string& snapshot, std::string* error) {
   const std::vector<Attached> files = attached_files(e.db);
 
   // The snapshot's files, checked as a data file is at its open, before
-  // anything is attached or changed.
-  for (const Attached& f : files) {
+  // anything is attached or changed. A snapshot from before the history was
+  // kept has no history files: the history is then as it was, empty.
+  std::vector<bool> in_snapshot(files.size(), true);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const Attached& f = files[i];
     const std::string path = snapshot + "/" + f.file_name;
     const Layout* layout = layout_named(f.file_name);
     if (!layout) {
@@ -277,6 +280,11 @@ int Engine::restore(const std::string& snapshot, std::string* error) {
       return file_error::not_our_file;
     }
     struct stat st {};
+    const bool history = layout == &QVH::layout() || layout == &QVC::layout();
+    if (history && ::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+      in_snapshot[i] = false;
+      continue;
+    }
     if (::lstat((path + "-journal").c_str(), &st) == 0) {
       *error = path + "-journal: a snapshot has no journal; the snapshot is not used";
       return file_error::damaged;
@@ -301,7 +309,13 @@ int Engine::restore(const std::string& snapshot, std::string* error) {
     detach_all();
     return code;
   };
-  for (const Attached& f : files) {
+  // The snapshot's files attached in the order of `files`, skipping those
+  // it lacks: `schema_of[i]` is the i-th file's.
+  std::vector<std::string> schema_of(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const Attached& f = files[i];
+    if (!in_snapshot[i]) continue;
+    schema_of[i] = snapshot_schema(attached);
     const std::string path = snapshot + "/" + f.file_name;
     const std::string uri = file_uri(path, e.vfs);
     sqlite3_stmt* s = nullptr;
@@ -335,8 +349,11 @@ int Engine::restore(const std::string& snapshot, std::string* error) {
     const Layout& layout = *layout_named(files[i].file_name);
     const std::string table = ::quoted(files[i].schema) + "." + ::quoted(layout.prefix);
     const std::string columns = column_list(layout);
-    const std::string sql = "DELETE FROM " + table + "; INSERT INTO " + table + " (" + columns + ") SELECT " +
-                            columns + " FROM " + ::quoted(snapshot_schema(i)) + "." + ::quoted(layout.prefix) + ";";
+    std::string sql = "DELETE FROM " + table + ";";
+    if (in_snapshot[i]) {
+      sql += " INSERT INTO " + table + " (" + columns + ") SELECT " + columns + " FROM " + ::quoted(schema_of[i]) +
+             "." + ::quoted(layout.prefix) + ";";
+    }
     const int rc = sqlite3_exec(e.db, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc, files[i].file_name);
   }
