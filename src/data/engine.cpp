@@ -38,6 +38,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "data/engine_impl.h"
 #include "data/file_error.h"
 #include "data/key_encoding.h"
@@ -95,6 +99,7 @@ void Engine::Impl::restore_counts() {
 }
 
 void Engine::Impl::abandon_transaction(int code) {
+  wait_until.reset();
   // After a failure nothing more is read in the transaction.
   stop_cursors(code == file_error::none);
   if (db && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -120,7 +125,7 @@ int Engine::Impl::attach(const std::string& path, std::string_view prefix, std::
     sqlite3_extended_result_codes(opened, 1);
     // Another program reading the files (a backup, a query) holds its lock
     // only briefly: wait for it before counting the file as in use.
-    sqlite3_busy_timeout(opened, lock_wait_ms);
+    sqlite3_busy_handler(opened, &Impl::on_busy, this);
     rc = sqlite3_create_function_v2(opened, "qv_key", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                     nullptr, qv_key, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -187,9 +192,23 @@ void Engine::on_file_in_use(std::function<bool(const std::string& text)> handler
   impl_->in_use_handler = std::move(handler);
 }
 
-void Engine::wait_for_locks(int milliseconds) {
-  impl_->lock_wait_ms = milliseconds;
-  if (impl_->db) sqlite3_busy_timeout(impl_->db, milliseconds);
+void Engine::wait_for_locks(int milliseconds) { impl_->lock_wait_ms = milliseconds; }
+
+int Engine::Impl::on_busy(void* data, int tries) {
+  auto* impl = static_cast<Impl*>(data);
+  using Clock = std::chrono::steady_clock;
+  const auto now = Clock::now();
+  // A statement's first wait, outside a batch, starts its own; inside one,
+  // the batch's first wait starts the one wait of the whole batch, however
+  // many statements and spills meet the lock.
+  if (!impl->wait_until || (tries == 0 && !impl->batch)) {
+    impl->wait_until = now + std::chrono::milliseconds(impl->lock_wait_ms);
+  }
+  if (now >= *impl->wait_until) return 0;
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(*impl->wait_until - now);
+  const auto step = std::min<std::chrono::microseconds>(left, std::chrono::microseconds(tries < 10 ? 1000 : 20000));
+  std::this_thread::sleep_for(step);
+  return 1;
 }
 
 void Engine::quick_check_up_to(std::int64_t bytes) { impl_->quick_check_limit = bytes; }
@@ -201,14 +220,22 @@ void Engine::quick_check_up_to(std::int64_t bytes) { impl_->quick_check_limit = 
 // to the failure handler first.
 bool Engine::batch_step(bool commit) {
   for (;;) {
+    // The begin starts the batch's one wait; trying again starts another.
+    if (!commit) impl_->wait_until.reset();
     const int rc = sqlite3_exec(impl_->db, commit ? "COMMIT" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) return true;
+    if (rc == SQLITE_OK) {
+      if (commit) impl_->wait_until.reset();
+      return true;
+    }
     const int code = failure_code(rc);
     // Which of the files another program holds, SQLite does not tell.
     const std::string text = std::string(file_error_text(code)) + " (" +
                              (code == file_error::in_use ? "one of the data files" : failure_detail(impl_->db, rc)) + ")";
     const bool as_it_stood = (sqlite3_get_autocommit(impl_->db) == 0) == commit;
-    if (code == file_error::in_use && as_it_stood && impl_->try_again(text)) continue;
+    if (code == file_error::in_use && as_it_stood && impl_->try_again(text)) {
+      impl_->wait_until.reset();
+      continue;
+    }
     impl_->abandon_transaction(code);
     if (code != file_error::in_use) report_disk_failure(code, text);
     return false;

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -47,6 +48,15 @@ struct Engine::Impl {
   std::function<void(int, const std::string&)> handler;
   std::function<bool(const std::string&)> in_use_handler;
   int lock_wait_ms = 5000;
+  /// How long a lock is waited for: from the first wait of a statement
+  /// outside a batch, or of a whole batch (its statements, the spills of
+  /// its page cache, which need the file's lock too, and its commit), up to
+  /// `lock_wait_ms`. Set by the first wait, cleared when the batch or the
+  /// statement is over.
+  std::optional<std::chrono::steady_clock::time_point> wait_until;
+  /// SQLite's busy handler: waits for a lock in short steps, until
+  /// `wait_until`.
+  static int on_busy(void* impl, int tries);
   std::int64_t quick_check_limit = 16 << 20;
   bool batch = false;
   /// A batch that a failure rolled back, by the failure's code (0 for none):

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -174,6 +175,39 @@ TEST_F(KeyedFileInUseTest, ABatchIsTriedAgainAtItsBeginAndItsCommit) {
     EXPECT_EQ(entries(f, QVT::QVTRN), give_up ? std::vector<int>{1} : std::vector<int>{});
   }
   for (const char* name : {"QVGROUP.DAT", "QVTRANS.DAT"}) EXPECT_EQ(integrity(dir.file(name)), "ok") << name;
+}
+
+// A batch larger than the page cache, while another program reads the
+// file: every spill of the cache needs the file's lock, as the commit does.
+// The whole batch waits for the lock once, not once a spill, and then the
+// handler is asked as for any batch; given up, nothing is written; tried
+// again once the reader is done, the batch commits whole.
+TEST_F(KeyedFileInUseTest, ABatchLargerThanTheCacheWaitsForAReaderOnceInAll) {
+  f.engine.wait_for_locks(200);
+  constexpr int kGroups = 40000;  // far more pages than the cache holds
+  for (bool give_up : {true, false}) {
+    SCOPED_TRACE(give_up ? "given up" : "tried again");
+    asked.clear();
+    HeldLock reader(path(), HeldLock::read);
+    answer = [&](int) {
+      if (!give_up) reader.release();
+      return !give_up;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    {
+      WriteBatch batch(f.engine);
+      ASSERT_TRUE(batch.held());
+      for (int i = 0; i < kGroups; ++i) add_group(f, "Group " + std::to_string(100000 + i) + std::string(30, 'x'));
+      EXPECT_EQ(batch.commit(), !give_up);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // One wait of 0.2 s in all, where a wait at every spill took minutes.
+    EXPECT_LT(seconds, 20.0);
+    EXPECT_EQ(asked.size(), 1u);
+    reader.release();
+    EXPECT_EQ(f.groups.records(), give_up ? 2 : 2 + kGroups);
+    EXPECT_EQ(integrity(path()), "ok");
+  }
 }
 
 TEST(KeyedFileInUse, AFileHeldAtOpenIsRefusedAsInUse) {
