@@ -13,15 +13,12 @@ ENTRIES=20000
 
 e2e_start "$bin"
 e2e_past_title
-e2e_keys End Enter
-e2e_wait_exit
-e2e_next_run
+e2e_quit
 printf 'Fuel|L\n' | qv_groups_sql | sqlite3 "$E2E_DIR/QVGROUP.DAT"
-awk -v n=$ITEMS 'BEGIN { for (i = 0; i < n; i++) printf "N%05d|Item %d|Fuel|L|82000|0|0|0|0\n", i, i }' |
-  qv_items_sql | sqlite3 "$E2E_DIR/QVMASTER.DAT"
+qv_numbered_items $ITEMS | qv_items_sql | sqlite3 "$E2E_DIR/QVMASTER.DAT"
 awk -v n=$ENTRIES -v items=$ITEMS 'BEGIN { for (t = 1; t <= n; t++) {
   item = (t * 7) % items
-  printf "%d|%d|REF-%d|N%05d|Item %d|L|1|%.2f\n", t - 10000, 82400, t % 300, item, item, (t % 40) * 0.25 } }' |
+  printf "%d|%d|REF-%d|N%06d|Item %d|L|1|%.2f\n", t - 10000, 82400, t % 300, item, item, (t % 40) * 0.25 } }' |
   qv_entries_sql | sqlite3 "$E2E_DIR/QVTRANS.DAT"
 items_before=$(sqlite3 "$E2E_DIR/QVMASTER.DAT" 'SELECT sum(TDAMT) FROM QVM')
 

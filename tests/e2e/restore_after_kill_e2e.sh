@@ -18,17 +18,13 @@ qv() { "$bin" --data "$E2E_DIR" "$@" < /dev/null; }
 # The files, made by the program and filled with the sqlite3 shell.
 e2e_start "$bin"
 e2e_past_title
-e2e_keys End Enter
-e2e_wait_exit
-e2e_next_run
+e2e_quit
 printf 'Fuel|L\n' | qv_groups_sql | sqlite3 "$E2E_DIR/QVGROUP.DAT"
-awk -v n=$ITEMS 'BEGIN { for (i = 0; i < n; i++)
-  printf "N%05d|Item %d|Fuel|L|82000|%d|%.2f|%d|%.2f\n", i, i, i % 7, (i % 50) * 1.25, i % 9 + 7, (i % 60) * 2.5 }' |
-  qv_items_sql | sqlite3 "$E2E_DIR/QVMASTER.DAT"
+qv_numbered_items $ITEMS | qv_items_sql | sqlite3 "$E2E_DIR/QVMASTER.DAT"
 fill_journal() {
   awk -v n=$ENTRIES -v items=$ITEMS 'BEGIN { for (t = 1; t <= n; t++) {
     item = (t * 7) % items
-    printf "%d|%d|REF-%d|N%05d|Item %d|L|%d|%.2f\n", t - 15000, 82400 + t % 100, t % 300, item, item, t % 5 - 1, (t % 40) * 0.25 } }' |
+    printf "%d|%d|REF-%d|N%06d|Item %d|L|%d|%.2f\n", t - 15000, 82400 + t % 100, t % 300, item, item, t % 5 - 1, (t % 40) * 0.25 } }' |
     qv_entries_sql | sqlite3 "$E2E_DIR/QVTRANS.DAT"
 }
 fill_journal
