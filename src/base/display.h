@@ -17,7 +17,7 @@ class Display {
  public:
   virtual ~Display() = default;
   /// Show the buffer and the cursor as they are now. `front` is the
-  /// rectangle of the window in front, the whole screen when none is open.
+  /// rectangle of the window in front (with none open, the status line's).
   virtual void present(const ScreenBuffer& buffer, const CursorState& cursor, const Area& front) = 0;
   /// The rows it shows: kScreenRows, or fewer (24) on a smaller terminal.
   virtual int rows() const { return kScreenRows; }

@@ -144,7 +144,7 @@ void Screen::repeat_key(int code, int times) {
   for (int i = 0; i < times; ++i) repeated_.push_back(code);
 }
 
-Area Screen::front() const { return fronts_.empty() ? Area{1, 1, kScreenRows, kScreenCols} : fronts_.back(); }
+Area Screen::front() const { return fronts_.empty() ? Area{kStatusRow, 1, 1, kScreenCols} : fronts_.back(); }
 
 const Help& Screen::help() const {
   static const Help none{"Help", {}};

@@ -100,8 +100,8 @@ class Screen {
   /// The rows the display shows: kScreenRows, or one fewer on a terminal
   /// of 24 rows (base/display.h says which of the screen's rows it shows).
   int rows() const { return display_.rows(); }
-  /// The rectangle of the window in front: the newest overlay's, the whole
-  /// screen when none is open.
+  /// The rectangle of the window in front: the newest overlay's; the status
+  /// line's row when none is open.
   Area front() const;
 
   /// The refusal tone.
