@@ -59,6 +59,24 @@ constexpr int Alt(char c) { return 1024 + to_upper(c); }
 /// stop box "Ctrl-Break" instead.
 constexpr int CtrlBreak = 0x7FFF;
 
+/// Not keys: what the mouse did, for the screens that take it
+/// (Screen::read_input), in screen rows and columns counted from 1.
+/// A notch of the wheel, away from the user (up) or towards.
+constexpr int WheelUp = 0x10001;
+constexpr int WheelDown = 0x10002;
+/// The rows (or lines) a notch moves, as that many arrow keys.
+constexpr int WheelRows = 3;
+/// The terminal now shows another number of rows (25, or 24 on a terminal
+/// of 24 rows): a screen that lays itself out for them does so again.
+constexpr int Resized = 0x10003;
+/// A press of the first mouse button on a cell.
+constexpr int Click(int row, int col) { return 0x20000 + row * 256 + col; }
+constexpr bool is_click(int code) { return code > 0x20000 && code < 0x20000 + 256 * 256; }
+constexpr int click_row(int code) { return (code - 0x20000) / 256; }
+constexpr int click_col(int code) { return (code - 0x20000) % 256; }
+/// What Screen::read_input gives besides keys.
+constexpr bool event(int code) { return code == WheelUp || code == WheelDown || code == Resized || is_click(code); }
+
 /// A printable character: its code page 437 code, 32 to 254.
 constexpr bool printable(int code) { return code >= 32 && code <= 254; }
 /// What the list field of a table takes as a character key: the whole byte

@@ -3,7 +3,8 @@
 // that each run prints (QV_FUZZ_SEED sets it). The program is started again
 // on the same files each time the keys end it. It must never crash, never
 // show the sanitizers a fault, never halt or refuse a file (no disk fault is
-// made), and leave every file whole.
+// made), and leave every file whole. Every other run is on a terminal of
+// 24 rows, where no picture may hide the window in front or the cursor.
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,21 @@ TEST(KeyFuzz, RandomKeysOverEveryScreenLeaveTheFilesWhole) {
   for (bool more = true; more; ++runs) {
     Engine engine(dir.path());
     HeadlessDisplay display;
+    // Every other run on a terminal of 24 rows: every picture must show the
+    // whole window in front and the cursor.
+    if (runs % 2 == 1) {
+      display.shown_rows = 24;
+      display.on_present = [&display, &keys, seed](const ScreenBuffer&) {
+        const Area& f = display.last_front;
+        const CursorState& c = display.last_cursor;
+        if (!display.shows_row(f.row) || !display.shows_row(f.row + f.rows - 1) ||
+            (c.visible && !display.shows_row(c.row))) {
+          ADD_FAILURE() << "at 24 rows, rows " << display.first_shown << " on hide the window at row " << f.row
+                        << " of " << f.rows << " rows or the cursor on row " << c.row << ", after key "
+                        << keys.keys() << ", seed " << seed;
+        }
+      };
+    }
     FixedClock clock(82537);
     CapturePrinter printer;
     MemorySpoolFiles spools;

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO, std::getenv("TERM"), std::getenv("COLORTERM"),
-                         std::getenv("NO_COLOR"));
+                         std::getenv("NO_COLOR"), std::getenv("QUORVESTA_MOUSE"));
   if (!terminal.start(&error)) {
     std::fprintf(stderr, "quorvesta: %s\n", error.c_str());
     return 1;

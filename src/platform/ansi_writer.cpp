@@ -131,6 +131,13 @@ void AnsiWriter::invalidate() {
   hints_overflowed_ = false;
 }
 
+void AnsiWriter::set_rows(int rows) {
+  rows = std::clamp(rows, 1, kScreenRows);
+  if (rows == rows_) return;
+  rows_ = rows;
+  invalidate();
+}
+
 void AnsiWriter::scrolled(const Area& area, int n) {
   if (clear_) return;  // everything is written anyway
   if (hints_overflowed_) return;
@@ -187,7 +194,7 @@ std::string AnsiWriter::render(const ScreenBuffer& buffer, const CursorState& cu
   diff(buffer, s, out);
 
   if (cursor.visible) {
-    const int row = std::clamp(cursor.row, 1, kScreenRows);
+    const int row = std::clamp(cursor.row, 1, rows_);
     const int col = std::clamp(cursor.col, 1, kScreenCols);
     move_to(s, row, col, out);
     if (!s.cursor_known || !s.cursor_shown) {
@@ -200,7 +207,7 @@ std::string AnsiWriter::render(const ScreenBuffer& buffer, const CursorState& cu
 }
 
 void AnsiWriter::diff(const ScreenBuffer& buffer, Shadow& s, std::string& out) const {
-  for (int row = 1; row <= kScreenRows; ++row) {
+  for (int row = 1; row <= rows_; ++row) {
     for (int col = 1; col <= kScreenCols; ++col) {
       const int i = (row - 1) * kScreenCols + (col - 1);
       const Cell& want = buffer.cells[i];
@@ -298,10 +305,10 @@ void AnsiWriter::colour_params(Attr attr, const Shadow& s, std::string& out) con
   if (!blink_of(attr) && !all && blink_of(old)) param(out, 25);
 }
 
-bool AnsiWriter::scroll(Shadow& s, const Hint& h, std::string& out) {
+bool AnsiWriter::scroll(Shadow& s, const Hint& h, std::string& out) const {
   const int top = h.area.row, bottom = h.area.row + h.area.rows - 1;
   const int n = h.n < 0 ? -h.n : h.n;
-  if (h.n == 0 || top < 1 || bottom > kScreenRows || n >= h.area.rows) return false;
+  if (h.n == 0 || top < 1 || bottom > rows_ || n >= h.area.rows) return false;
   // Margins over the rows, then line feeds at the bottom margin (or reverse
   // line feeds at the top one), which every terminal of the vt100 line
   // understands; the margins are reset at once.

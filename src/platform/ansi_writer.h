@@ -79,6 +79,12 @@ class AnsiWriter {
   /// `render` clears the terminal and writes every cell.
   void invalidate();
 
+  /// The terminal shows `rows` rows of the buffer, from its first (25, or 24
+  /// on a terminal of 24 rows; a caller that shows other rows of the screen
+  /// hands in a buffer whose first rows are those). A change forgets what
+  /// the terminal shows.
+  void set_rows(int rows);
+
   /// The screen just moved the rows of `area` by `n` (n > 0: up). A hint:
   /// `render` may scroll the terminal instead of rewriting those rows.
   void scrolled(const Area& area, int n);
@@ -114,9 +120,10 @@ class AnsiWriter {
   void move_to(Shadow& s, int row, int col, std::string& out) const;
   void set_attr(Shadow& s, Attr attr, std::string& out) const;
   void colour_params(Attr attr, const Shadow& s, std::string& out) const;
-  static bool scroll(Shadow& s, const Hint& hint, std::string& out);
+  bool scroll(Shadow& s, const Hint& hint, std::string& out) const;
 
   ColourMode mode_;
+  int rows_ = kScreenRows;
   Shadow shadow_;
   bool clear_ = true;
   std::vector<Hint> hints_;

@@ -211,10 +211,41 @@ Parsed ss3_key(std::size_t length, char final, int mods) {
   return at == std::string_view::npos ? drop(length) : key(length, kChars[at]);
 }
 
+// What the mouse did, as a terminal reports it: the button with its
+// modifier bits (4 Shift, 8 Alt, 16 Ctrl, 32 motion), the column and row
+// counted from 1. A press of the first button is a click whatever the
+// modifiers; buttons 64 and 65 are the wheel. Releases, motion and the other
+// buttons do nothing here.
+Parsed mouse(std::size_t length, long button, long col, long row, bool press) {
+  if (!press || button < 0 || (button & 32)) return drop(length);
+  const long b = button & ~28L;
+  if (b == 64) return key(length, key::WheelUp);
+  if (b == 65) return key(length, key::WheelDown);
+  if (b == 0 && row >= 1 && row <= 255 && col >= 1 && col <= 255) {
+    return key(length, key::Click(static_cast<int>(row), static_cast<int>(col)));
+  }
+  return drop(length);
+}
+
+// The old mouse report, from a terminal that does not take the SGR form:
+// ESC [ M and three bytes, each 32 more than the button, column and row.
+// Its releases are button 3.
+Parsed x10_mouse(std::string_view s, bool final) {
+  if (s.size() < 6) return final ? drop(s.size()) : Parsed{};
+  const long b = static_cast<unsigned char>(s[3]) - 32L;
+  const long col = static_cast<unsigned char>(s[4]) - 32L, row = static_cast<unsigned char>(s[5]) - 32L;
+  return mouse(6, b, col, row, b >= 64 || (b & 3) != 3);
+}
+
 // What the terminal says back to the questions asked at start: CSI ? flags u
-// from the kitty protocol, CSI ? ... c for the device attributes. Any other
-// private sequence is a reply or a mouse report, never a key.
+// from the kitty protocol, CSI ? ... c for the device attributes; and the
+// SGR mouse reports, CSI < button ; column ; row and M for a press or m for
+// a release. Any other private sequence is a reply, never a key.
 Parsed reply(std::size_t length, std::string_view raw, char final) {
+  if (raw[0] == '<' && (final == 'M' || final == 'm')) {
+    const Params p = parse_params(raw.substr(1));
+    return mouse(length, p.get(0, -1), p.get(1, 0), p.get(2, 0), final == 'M');
+  }
   if (raw[0] == '?' && final == 'u') {
     return answer(length, KeyEvent::Type::keyboard_flags, static_cast<int>(parse_params(raw.substr(1)).get(0, 0)));
   }
@@ -314,6 +345,7 @@ Parsed escape(std::string_view s, bool final) {
       if (s[3] >= 'A' && s[3] <= 'E') return fkey(4, s[3] - 'A' + 1, 0);
       return drop(s[3] >= 0x40 && s[3] <= 0x7E ? 4 : 3);
     }
+    if (c == '[' && s[2] == 'M') return x10_mouse(s, final);
     Parsed p = control_sequence(s, c == 'O');
     if (p.length == 0 && final) return drop(s.size());
     return p;

@@ -307,7 +307,7 @@ TEST(KeyDecoder, AnswersFromTheTerminalAreNoKeys) {
 TEST(KeyDecoder, GarbageIsDroppedWhole) {
   check({
       {"\x1b[?1u" "a", {'a'}},            // a protocol reply
-      {"\x1b[<0;3;4M" "b", {'b'}},        // a mouse report
+      {"\x1b[<0;3;4m" "b", {'b'}},        // a mouse button let go
       {"\x1b[99~" "c", {'c'}},            // an unknown key
       {"\x1b[1\"x" "d", {'d'}},           // intermediates
       {"\x1b[12\x01", {key::Ctrl('A')}},  // broken by a control byte
@@ -327,9 +327,40 @@ TEST(KeyDecoder, GarbageIsDroppedWhole) {
   EXPECT_FALSE(d.next());
 }
 
+TEST(KeyDecoder, TheMouse) {
+  check({
+      // SGR reports: button; column; row, M pressed, m let go.
+      {"\x1b[<0;3;4M", {key::Click(4, 3)}},
+      {"\x1b[<0;80;25M\x1b[<0;80;25m", {key::Click(25, 80)}},
+      {"\x1b[<0;200;60M", {key::Click(60, 200)}},  // beyond the screen: the terminal's to drop
+      {"\x1b[<64;10;10M", {key::WheelUp}},
+      {"\x1b[<65;10;10M", {key::WheelDown}},
+      {"\x1b[<65;1;1M\x1b[<65;1;1M", {key::WheelDown, key::WheelDown}},
+      {"\x1b[<16;3;4M", {key::Click(4, 3)}},  // with Ctrl: a click all the same
+      {"\x1b[<81;3;4M", {key::WheelDown}},    // the wheel with Ctrl
+      {"\x1b[<1;3;4M", {}},                   // the middle button
+      {"\x1b[<2;3;4M", {}},                   // the right button
+      {"\x1b[<32;3;4M", {}},                  // dragging
+      {"\x1b[<35;3;4M", {}},                  // moving with no button down
+      {"\x1b[<0;0;4M", {}},                   // no column
+      {"\x1b[<0M", {}},
+      {"\x1b[<0;3;4Mx", {key::Click(4, 3), 'x'}},
+      // The old form, from a terminal that does not take SGR: ESC [ M and
+      // three bytes of 32 plus button, column and row; 3 is a release.
+      {"\x1b[M #$", {key::Click(4, 3)}},
+      {"\x1b[M##$", {}},
+      {"\x1b[M`#$", {key::WheelUp}},
+      {"\x1b[Ma#$", {key::WheelDown}},
+      {"\x1b[M #", {}},  // cut short
+  });
+  // A report split over reads.
+  EXPECT_EQ(decode_reads({"\x1b[<6", "5;10;", "10M"}), std::vector<int>{key::WheelDown});
+  EXPECT_EQ(decode_reads({"\x1b[M", " #$"}), std::vector<int>{key::Click(4, 3)});
+}
+
 TEST(KeyDecoder, RandomInputNeverStallsIt) {
   // Bytes that sequences are made of, in random order and random pieces.
-  const std::string alphabet = "\x1b\x1b\x1b[[O;:~u0123456789AZaz\r\n\x7f\x80\xC3\xE2\xFFP$^@?\\ q";
+  const std::string alphabet = "\x1b\x1b\x1b[[O;:~u0123456789AZaz\r\n\x7f\x80\xC3\xE2\xFFP$^@?\\ q<Mm";
   std::mt19937 rng(7);
   KeyDecoder d;
   for (int round = 0; round < 2000; ++round) {

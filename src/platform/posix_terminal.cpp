@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "base/keys.h"
 #include "base/program_end.h"
 #include "platform/command_groups.h"
 
@@ -22,6 +23,10 @@ constexpr std::string_view kEnter =
     "\x1b[?7l"     // autowrap off
     "\x1b=";       // keypad in application mode, so keypad Enter is never Ctrl+J (tmux)
 constexpr std::string_view kUnderline = "\x1b[3 q";  // DECSCUSR: the PC's blinking underline
+// The mouse: presses, releases and the wheel reported (1000), in the SGR
+// form (1006), which has no limit on the column and tells a release apart.
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
 // The questions. The device attributes, which every terminal answers, come
 // last: answers come in order, so theirs closes the rest.
 constexpr std::string_view kAskKitty = "\x1b[?u";
@@ -44,12 +49,13 @@ constexpr std::string_view kLeaveLast =
     "\x1b[?1049l";
 constexpr std::string_view kCursorStyleBack = "\x1b[0 q";  // DECSCUSR, with the style put in
 constexpr std::size_t kLeaveMax = 96;
-static_assert(kLeaveFirst.size() + kModifyOtherKeysOff.size() + kCursorStyleBack.size() + kLeaveLast.size() <=
+static_assert(kLeaveFirst.size() + kMouseOff.size() + kModifyOtherKeysOff.size() + kCursorStyleBack.size() +
+                  kLeaveLast.size() <=
               kLeaveMax);
-// What takes the terminal again after a stop: the modes, the keyboard
-// protocol the answers chose and the cursor.
-constexpr std::size_t kEnterMax = 48;
-static_assert(kEnter.size() + kModifyOtherKeysOn.size() + kUnderline.size() <= kEnterMax);
+// What takes the terminal again after a stop: the modes, the mouse, the
+// keyboard protocol the answers chose and the cursor.
+constexpr std::size_t kEnterMax = 64;
+static_assert(kEnter.size() + kMouseOn.size() + kModifyOtherKeysOn.size() + kUnderline.size() <= kEnterMax);
 
 // Every signal whose default ends the program and that can be caught, but
 // for the crashes below and the two that are ignored; the real-time signals
@@ -311,13 +317,22 @@ std::string notice(int width) {
   return out;
 }
 
+// QUORVESTA_MOUSE: "off" (in any capitals) or "0" turns the mouse off.
+bool mouse_wanted(const char* setting) {
+  std::string v = setting ? setting : "";
+  for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return v != "off" && v != "0";
+}
+
 }  // namespace
 
-PosixTerminal::PosixTerminal(int in_fd, int out_fd, const char* term, const char* colorterm, const char* no_color)
+PosixTerminal::PosixTerminal(int in_fd, int out_fd, const char* term, const char* colorterm, const char* no_color,
+                             const char* mouse)
     : in_fd_(in_fd),
       out_fd_(out_fd),
       shapes_cursor_(!vt_console(term ? term : "")),
       asks_cursor_(shapes_cursor_ && !std::string_view(term ? term : "").starts_with("screen")),
+      mouse_(mouse_wanted(mouse)),
       writer_(colour_mode(term ? term : "", colorterm ? colorterm : "", no_color ? no_color : "")) {}
 
 PosixTerminal::~PosixTerminal() { stop(); }
@@ -382,6 +397,7 @@ bool PosixTerminal::start(std::string* error) {
 
   output_failed_ = false;
   std::string enter(kEnter);
+  if (mouse_) enter += kMouseOn;
   enter += kAskKitty;
   if (asks_cursor_) enter += kAskCursor;
   enter += kAskAttributes;
@@ -395,6 +411,7 @@ bool PosixTerminal::start(std::string* error) {
 
 void PosixTerminal::publish_leave() const {
   std::string leave(kLeaveFirst);
+  if (mouse_) leave += kMouseOff;
   if (protocol_ == Protocol::kitty) leave += kKittyOff;
   if (protocol_ == Protocol::modify_other_keys) leave += kModifyOtherKeysOff;
   if (shapes_cursor_) {
@@ -414,6 +431,7 @@ void PosixTerminal::publish_leave() const {
 
 void PosixTerminal::publish_enter() const {
   std::string enter(kEnter);
+  if (mouse_) enter += kMouseOn;
   if (protocol_ == Protocol::kitty) enter += kKittyOn;
   if (protocol_ == Protocol::modify_other_keys) enter += kModifyOtherKeysOn;
   if (shapes_cursor_) enter += kUnderline;
@@ -473,6 +491,9 @@ void PosixTerminal::stop() {
   keys_.clear();
   decoder_ = KeyDecoder{};
   too_small_ = false;
+  rows_ = kScreenRows;
+  first_row_ = 1;
+  writer_.set_rows(kScreenRows);
   answered_ = kitty_ = false;
   cursor_style_ = 0;
   protocol_ = Protocol::undecided;
@@ -496,24 +517,44 @@ void PosixTerminal::write_out(std::string_view bytes) {
 
 void PosixTerminal::on_resize() {
   winsize ws{};
-  too_small_ = ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 &&
-               (ws.ws_col < kScreenCols || ws.ws_row < kScreenRows);
+  const bool known = ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0;
+  too_small_ = known && (ws.ws_col < kScreenCols || ws.ws_row < kMinRows);
   writer_.invalidate();
   if (too_small_) {
     keys_.clear();
     write_out(notice(ws.ws_col));
-  } else {
-    redraw();
+    return;
   }
+  const int rows = known && ws.ws_row < kScreenRows ? kMinRows : kScreenRows;
+  if (rows != rows_) {
+    rows_ = rows;
+    writer_.set_rows(rows);
+    // A screen laid out for the rows shown lays itself out again.
+    if (presented_) keys_.push_back(key::Resized);
+  }
+  redraw();
 }
 
 void PosixTerminal::redraw() {
-  if (started_ && !too_small_ && presented_) write_out(writer_.render(last_buffer_, last_cursor_));
+  if (!started_ || too_small_ || !presented_) return;
+  first_row_ = first_shown_row(rows_, last_front_, last_cursor_);
+  if (first_row_ == 1) {
+    write_out(writer_.render(last_buffer_, last_cursor_));
+    return;
+  }
+  // The rows shown, moved up to the terminal's first row.
+  ScreenBuffer view;
+  const int skip = first_row_ - 1;
+  std::copy(last_buffer_.cells.begin() + skip * kScreenCols, last_buffer_.cells.end(), view.cells.begin());
+  CursorState cursor = last_cursor_;
+  cursor.row -= skip;
+  write_out(writer_.render(view, cursor));
 }
 
-void PosixTerminal::present(const ScreenBuffer& buffer, const CursorState& cursor) {
+void PosixTerminal::present(const ScreenBuffer& buffer, const CursorState& cursor, const Area& front) {
   last_buffer_ = buffer;
   last_cursor_ = cursor;
+  last_front_ = front;
   presented_ = true;
   redraw();
 }
@@ -523,7 +564,12 @@ void PosixTerminal::beep() {
 }
 
 void PosixTerminal::scrolled(const Area& area, int n) {
-  if (started_ && !too_small_) writer_.scrolled(area, n);
+  if (!started_ || too_small_) return;
+  // In the terminal's rows as it shows them now (the next render scrolls
+  // what it shows), cut to them.
+  const int top = std::max(area.row - (first_row_ - 1), 1);
+  const int bottom = std::min(area.row + area.rows - 1 - (first_row_ - 1), rows_);
+  if (bottom >= top) writer_.scrolled({top, area.col, bottom - top + 1, area.cols}, n);
 }
 
 void PosixTerminal::take_events() {
@@ -532,7 +578,13 @@ void PosixTerminal::take_events() {
       beep();
     } else if (e->type != KeyEvent::Type::key) {
       take_answer(*e);
-    } else if (!too_small_) {
+    } else if (too_small_) {
+      continue;
+    } else if (key::is_click(e->code)) {
+      // From the terminal's rows to the screen's.
+      const int row = key::click_row(e->code) + first_row_ - 1, col = key::click_col(e->code);
+      if (row <= kScreenRows && col <= kScreenCols) keys_.push_back(key::Click(row, col));
+    } else {
       keys_.push_back(e->code);
     }
   }

@@ -31,9 +31,17 @@
 /// modes, keyboard protocol and cursor, and draws the whole screen anew. So
 /// does a SIGCONT after a SIGSTOP, which cannot be caught.
 ///
-/// While the terminal is smaller than 80 columns by 25 rows it shows a short
-/// notice instead of the screen and takes no keys; made large enough, it
-/// draws the screen again.
+/// On a terminal of 24 rows it shows 24 rows of the screen, those that
+/// base/display.h's rule gives (rows 2 to 25, or 1 to 24 while the window
+/// in front reaches row 1, and always the cursor's), and says so with
+/// key::Resized whenever the rows it shows change. While the terminal is
+/// smaller than 80 columns by 24 rows it shows a short notice instead of
+/// the screen and takes no keys; made large enough, it draws the screen
+/// again.
+///
+/// Unless turned off, it has the terminal report the mouse (presses and the
+/// wheel, in the SGR form) from start to every way out, as it does its other
+/// modes; a click comes as key::Click on the screen's row and column.
 ///
 /// One terminal object may be started at a time.
 
@@ -50,15 +58,19 @@
 class PosixTerminal : public Keyboard, public Display {
  public:
   /// The notice shown while the terminal is too small.
-  static constexpr std::string_view kTooSmall = "Quorvesta needs a terminal of at least 80 columns by 25 rows.";
+  static constexpr std::string_view kTooSmall = "Quorvesta needs a terminal of at least 80 columns by 24 rows.";
+  /// The fewest rows it runs on.
+  static constexpr int kMinRows = kScreenRows - 1;
   /// How long `start()` waits for the terminal's answers. One that answers
   /// later still gets its keyboard protocol then.
   static constexpr int kAnswerTimeoutMs = 500;
 
   /// `term`, `colorterm` and `no_color` are the values of TERM, COLORTERM
-  /// and NO_COLOR, which choose the colours (see `colour_mode`); null when
-  /// unset, so that getenv() can be passed straight in.
-  PosixTerminal(int in_fd, int out_fd, const char* term, const char* colorterm, const char* no_color = nullptr);
+  /// and NO_COLOR, which choose the colours (see `colour_mode`); `mouse` is
+  /// QUORVESTA_MOUSE's, "off" (or "0") for no mouse; each null when unset,
+  /// so that getenv() can be passed straight in.
+  PosixTerminal(int in_fd, int out_fd, const char* term, const char* colorterm, const char* no_color = nullptr,
+                const char* mouse = nullptr);
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
@@ -75,7 +87,8 @@ class PosixTerminal : public Keyboard, public Display {
   int read_key() override;
   int peek_key() override;
 
-  void present(const ScreenBuffer& buffer, const CursorState& cursor) override;
+  void present(const ScreenBuffer& buffer, const CursorState& cursor, const Area& front) override;
+  int rows() const override { return rows_; }
   void beep() override;
   void scrolled(const Area& area, int n) override;
 
@@ -102,6 +115,7 @@ class PosixTerminal : public Keyboard, public Display {
   int in_fd_, out_fd_;
   bool shapes_cursor_;  // DECSCUSR is understood (not on a vt console)
   bool asks_cursor_;    // so is the question for it (GNU screen shows it as text)
+  bool mouse_;          // the terminal reports the mouse
   AnsiWriter writer_;
   KeyDecoder decoder_;
   std::deque<int> keys_;
@@ -113,6 +127,9 @@ class PosixTerminal : public Keyboard, public Display {
   Clock::time_point last_input_{};
   ScreenBuffer last_buffer_;
   CursorState last_cursor_;
+  Area last_front_{1, 1, kScreenRows, kScreenCols};
+  int rows_ = kScreenRows;  // the screen's rows it shows
+  int first_row_ = 1;       // the first of them, as last drawn
   bool presented_ = false;
   // What the terminal answered.
   bool answered_ = false;  // the device attributes came: no more answers

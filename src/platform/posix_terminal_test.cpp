@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/keys.h"
 #include "base/program_end.h"
@@ -25,14 +26,14 @@ namespace {
 
 // What start sends before the answers come, and the answers of a few
 // terminals as they give them.
-constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[?u\x1bP$q q\x1b\\\x1b[c\x1b[3 q";
+constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[?1000h\x1b[?1006h\x1b[?u\x1bP$q q\x1b\\\x1b[c\x1b[3 q";
 constexpr std::string_view kXtermAnswers = "\x1bP1$r2 q\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 constexpr std::string_view kKittyAnswers = "\x1b[?0u\x1bP1$r1 q\x1b\\\x1b[?62;c";
 constexpr std::string_view kPlainAnswers = "\x1b[?1;2c";
 // How xterm's answers leave it: modifyOtherKeys on; and how it is given back,
 // with its own steady block cursor.
 constexpr std::string_view kModifyOtherKeysOn = "\x1b[>4;2m";
-constexpr std::string_view kXtermLeave = "\x1b[r\x1b[>4m\x1b[2 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l";
+constexpr std::string_view kXtermLeave = "\x1b[r\x1b[?1006l\x1b[?1000l\x1b[>4m\x1b[2 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l";
 
 // A pseudo-terminal: the program's side is `slave`, the test plays the
 // terminal emulator on `master`.
@@ -125,6 +126,8 @@ struct Pty {
   termios before{};
 };
 
+constexpr Area kWhole{1, 1, kScreenRows, kScreenCols};
+
 ScreenBuffer greeting() {
   ScreenBuffer b;
   const std::string_view text = "Hello";
@@ -143,7 +146,7 @@ TEST(PosixTerminal, StartsRawAndGivesEveryModeBack) {
   EXPECT_FALSE(raw.c_iflag & (IXON | ICRNL));
   EXPECT_FALSE(raw.c_oflag & OPOST);
 
-  t.present(greeting(), CursorState{});
+  t.present(greeting(), CursorState{}, kWhole);
   const std::string drawn = pty.output();
   EXPECT_NE(drawn.find("\x1b[93;44mHello"), std::string::npos);
   EXPECT_EQ(std::count(drawn.begin(), drawn.end(), ' '), 2000 - 5);
@@ -179,19 +182,19 @@ TEST(PosixTerminal, EachTerminalGetsWhatItAnswersFor) {
   const Case cases[] = {
       {"kitty: its own protocol, and its default cursor back (it reports 1 whatever its settings)",
        "xterm-kitty", kKittyAnswers, kEnter, "\x1b[>1u",
-       "\x1b[r\x1b[<u\x1b[0 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l"},
+       "\x1b[r\x1b[?1006l\x1b[?1000l\x1b[<u\x1b[0 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l"},
       {"a terminal that only gives its attributes (urxvt, alacritty, tmux): modifyOtherKeys",
        "rxvt-unicode-256color", kPlainAnswers, kEnter, kModifyOtherKeysOn,
-       "\x1b[r\x1b[>4m\x1b[0 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l"},
+       "\x1b[r\x1b[?1006l\x1b[?1000l\x1b[>4m\x1b[0 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l"},
       {"xterm set to an underline cursor gets it back",
        "xterm", "\x1bP1$r4 q\x1b\\\x1b[?64;1;2c", kEnter, kModifyOtherKeysOn,
-       "\x1b[r\x1b[>4m\x1b[4 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l"},
+       "\x1b[r\x1b[?1006l\x1b[?1000l\x1b[>4m\x1b[4 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l"},
       {"GNU screen would show the question for the cursor as text: not asked",
-       "screen", kPlainAnswers, "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[?u\x1b[c\x1b[3 q", kModifyOtherKeysOn,
-       "\x1b[r\x1b[>4m\x1b[0 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l"},
+       "screen", kPlainAnswers, "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[?1000h\x1b[?1006h\x1b[?u\x1b[c\x1b[3 q", kModifyOtherKeysOn,
+       "\x1b[r\x1b[?1006l\x1b[?1000l\x1b[>4m\x1b[0 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l"},
       {"the Linux console has an underline cursor of its own and no cursor styles",
-       "linux", "\x1b[?6c", "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[?u\x1b[c", kModifyOtherKeysOn,
-       "\x1b[r\x1b[>4m\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l"},
+       "linux", "\x1b[?6c", "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[?1000h\x1b[?1006h\x1b[?u\x1b[c", kModifyOtherKeysOn,
+       "\x1b[r\x1b[?1006l\x1b[?1000l\x1b[>4m\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,7 +225,7 @@ TEST(PosixTerminal, ATerminalThatAnswersLateStillGetsItsProtocol) {
   std::string error;
   ASSERT_TRUE(t.start(&error)) << error;  // nobody answers: start waits, then goes on
   EXPECT_EQ(pty.output(), kEnter);
-  t.present(greeting(), CursorState{});
+  t.present(greeting(), CursorState{}, kWhole);
   EXPECT_NE(pty.output().find("Hello"), std::string::npos);
 
   pty.type(kKittyAnswers);
@@ -230,7 +233,7 @@ TEST(PosixTerminal, ATerminalThatAnswersLateStillGetsItsProtocol) {
   EXPECT_EQ(t.read_key(), 'k');
   EXPECT_EQ(pty.output(), "\x1b[>1u");
   t.stop();
-  EXPECT_EQ(pty.output(), "\x1b[r\x1b[<u\x1b[0 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l");
+  EXPECT_EQ(pty.output(), "\x1b[r\x1b[?1006l\x1b[?1000l\x1b[<u\x1b[0 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l");
 }
 
 TEST(PosixTerminal, ATerminalThatNeverAnswersGetsNoKeyboardProtocol) {
@@ -242,7 +245,7 @@ TEST(PosixTerminal, ATerminalThatNeverAnswersGetsNoKeyboardProtocol) {
   pty.type("\x1b[A");
   EXPECT_EQ(t.read_key(), key::Up);
   t.stop();
-  EXPECT_EQ(pty.output(), "\x1b[r\x1b[0 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l");
+  EXPECT_EQ(pty.output(), "\x1b[r\x1b[?1006l\x1b[?1000l\x1b[0 q\x1b>\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l");
   EXPECT_TRUE(pty.restored());
 }
 
@@ -287,7 +290,7 @@ TEST(PosixTerminal, TooSmallShowsANoticeAndTakesNoKeys) {
   Pty pty;
   PosixTerminal t(pty.slave, pty.slave, "xterm", "");
   pty.start(t, kXtermAnswers);
-  t.present(greeting(), CursorState{});
+  t.present(greeting(), CursorState{}, kWhole);
   pty.output();
 
   pty.resize(60, 20);
@@ -295,9 +298,9 @@ TEST(PosixTerminal, TooSmallShowsANoticeAndTakesNoKeys) {
   pty.type("q");
   EXPECT_EQ(t.peek_key(), 0);
   const std::string shown = pty.output();
-  EXPECT_NE(shown.find("Quorvesta needs a terminal of at least 80 columns by 25"), std::string::npos);
+  EXPECT_NE(shown.find("Quorvesta needs a terminal of at least 80 columns by 24"), std::string::npos);
   EXPECT_NE(shown.find("\r\nrows."), std::string::npos);  // broken to fit 60 columns
-  t.present(greeting(), CursorState{});
+  t.present(greeting(), CursorState{}, kWhole);
   EXPECT_EQ(pty.output(), "");  // nothing drawn over the notice
 
   pty.resize(80, 25);
@@ -307,6 +310,165 @@ TEST(PosixTerminal, TooSmallShowsANoticeAndTakesNoKeys) {
   const std::string redrawn = pty.output();
   EXPECT_NE(redrawn.find("Hello"), std::string::npos);
   EXPECT_EQ(std::count(redrawn.begin(), redrawn.end(), ' '), 2000 - 5);
+}
+
+TEST(PosixTerminal, TheMouseIsReportedUnlessTurnedOff) {
+  struct Case {
+    const char* setting;
+    bool on;
+  };
+  for (const Case& c : {Case{nullptr, true}, Case{"on", true}, Case{"off", false}, Case{"OFF", false},
+                        Case{"0", false}}) {
+    SCOPED_TRACE(c.setting ? c.setting : "unset");
+    Pty pty;
+    PosixTerminal t(pty.slave, pty.slave, "xterm", nullptr, nullptr, c.setting);
+    const std::string entered = pty.start_all(t, kXtermAnswers);
+    EXPECT_EQ(entered.find("\x1b[?1000h\x1b[?1006h") != std::string::npos, c.on);
+    t.stop();
+    const std::string left = pty.output();
+    EXPECT_EQ(left.find("\x1b[?1006l\x1b[?1000l") != std::string::npos, c.on);
+    if (c.on) continue;
+    // Off, the mouse's reports are still never keys.
+    pty.start_all(t, kXtermAnswers);
+    pty.type("\x1b[<0;3;4Mz");
+    EXPECT_EQ(t.read_key(), key::Click(4, 3));
+    EXPECT_EQ(t.read_key(), 'z');
+    t.stop();
+  }
+}
+
+// A stop gives the mouse back with the rest, and going on takes it again.
+TEST(PosixTerminal, AStopGivesTheMouseBackAndGoingOnTakesItAgain) {
+  Pty pty;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The terminal's own session, in its foreground. A stop cannot stop
+    // a process group without a parent in its session: the handler gives
+    // the terminal back, the stop passes at once, and it is taken again.
+    setsid();
+    if (ioctl(pty.slave, TIOCSCTTY, 0) != 0) _exit(95);
+    PosixTerminal t(pty.slave, pty.slave, "xterm", "");
+    std::string error;
+    if (!t.start(&error)) _exit(90);
+    t.present(greeting(), CursorState{}, kWhole);
+    raise(SIGTSTP);
+    t.stop();
+    _exit(0);
+  }
+  std::string out = pty.answer(kXtermAnswers);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  out += pty.output();
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_NE(out.find("Hello"), std::string::npos);
+  const std::string again = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[?1000h\x1b[?1006h\x1b[>4;2m\x1b[3 q";
+  EXPECT_TRUE(out.ends_with(std::string(kXtermLeave) + again + std::string(kXtermLeave)));
+}
+
+// What a terminal of `rows` rows shows after the bytes: the characters of
+// each row (plain ASCII) and the cursor, as far as the writer's sequences
+// go (cursor moves, line ends, colours, showing and hiding the cursor).
+struct Picture {
+  explicit Picture(int rows) : lines(static_cast<std::size_t>(rows), std::string(kScreenCols, ' ')) {}
+  void take(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const char c = bytes[i];
+      if (c == '\r') {
+        col = 1;
+      } else if (c == '\n') {
+        ++row;
+      } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        std::size_t end = i + 2;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        const std::string params(bytes.substr(i + 2, end - i - 2));
+        const char final = bytes[end];
+        if (final == 'H') {
+          row = std::atoi(params.c_str());
+          const auto semi = params.find(';');
+          col = semi == std::string::npos ? 1 : std::atoi(params.c_str() + semi + 1);
+          if (row == 0) row = 1;
+        } else if (final == 'C') {
+          col += params.empty() ? 1 : std::atoi(params.c_str());
+        } else if (params == "?25") {
+          cursor_shown = final == 'h';
+        }
+        i = end;
+      } else if (c == '\x1b') {
+        ++i;  // ESC and one byte
+      } else if (row >= 1 && row <= static_cast<int>(lines.size()) && col >= 1 && col <= kScreenCols) {
+        lines[static_cast<std::size_t>(row) - 1][static_cast<std::size_t>(col) - 1] = c;
+        if (col < kScreenCols) ++col;
+      }
+    }
+  }
+  std::vector<std::string> lines;
+  int row = 1, col = 1;
+  bool cursor_shown = false;
+};
+
+// At 80 by 24 the terminal shows rows 2 to 25 of the screen, or 1 to 24
+// while the window in front or the cursor reaches row 1; a click is on the
+// screen's row.
+TEST(PosixTerminal, ATerminalOf24RowsShowsTheRowsThatMatter) {
+  Pty pty;
+  pty.resize(80, 24);
+  PosixTerminal t(pty.slave, pty.slave, "xterm", "");
+  pty.start_all(t, kXtermAnswers);
+  EXPECT_EQ(t.rows(), 24);
+  // Each row of the screen says which it is: "A" is row 1, "Y" row 25.
+  ScreenBuffer b;
+  for (int r = 1; r <= kScreenRows; ++r) b.at(r, 1).ch = static_cast<std::uint8_t>('A' + r - 1);
+  const Area low{3, 10, 22, 30}, high{1, 10, 24, 30};
+  Picture shown(24);
+  auto first_letters = [&] {
+    std::string out;
+    for (const std::string& l : shown.lines) out += l[0];
+    return out;
+  };
+  t.present(b, CursorState{}, low);
+  shown.take(pty.output());
+  EXPECT_EQ(first_letters(), "BCDEFGHIJKLMNOPQRSTUVWXY");
+  pty.type("\x1b[<0;5;1M");
+  EXPECT_EQ(t.read_key(), key::Click(2, 5));
+
+  // The window in front at row 1: the picture moves down a line.
+  t.present(b, CursorState{}, high);
+  shown.take(pty.output());
+  EXPECT_EQ(first_letters(), "ABCDEFGHIJKLMNOPQRSTUVWX");
+  pty.type("\x1b[<0;5;1M\x1b[<0;5;24M");
+  EXPECT_EQ(t.read_key(), key::Click(1, 5));
+  EXPECT_EQ(t.read_key(), key::Click(24, 5));
+
+  // The cursor on row 1, over a window in front that does not reach it;
+  // then on row 25, under one that does.
+  t.present(b, CursorState{true, 1, 7}, low);
+  shown.take(pty.output());
+  EXPECT_EQ(first_letters(), "ABCDEFGHIJKLMNOPQRSTUVWX");
+  EXPECT_TRUE(shown.cursor_shown);
+  EXPECT_EQ(shown.row, 1);
+  EXPECT_EQ(shown.col, 7);
+  t.present(b, CursorState{true, 25, 7}, high);
+  shown.take(pty.output());
+  EXPECT_EQ(first_letters(), "BCDEFGHIJKLMNOPQRSTUVWXY");
+  EXPECT_EQ(shown.row, 24);
+  EXPECT_EQ(shown.col, 7);
+
+  // Made 25 rows or more, the screen is whole again, and says so.
+  pty.resize(100, 40);
+  raise(SIGWINCH);
+  pty.type("k");
+  EXPECT_EQ(t.read_key(), key::Resized);
+  EXPECT_EQ(t.read_key(), 'k');
+  EXPECT_EQ(t.rows(), kScreenRows);
+  pty.resize(80, 24);
+  raise(SIGWINCH);
+  pty.type("m");
+  EXPECT_EQ(t.read_key(), key::Resized);
+  EXPECT_EQ(t.read_key(), 'm');
+  EXPECT_EQ(t.rows(), 24);
+  t.stop();
 }
 
 TEST(PosixTerminal, ATerminalThatGoesAwayEndsTheProgram) {
@@ -367,7 +529,7 @@ TEST(PosixTerminal, SignalsGiveTheTerminalBackThenEndTheProgram) {
       PosixTerminal t(pty.slave, pty.slave, "xterm", "");
       std::string error;
       if (!t.start(&error)) _exit(90);
-      t.present(greeting(), CursorState{});
+      t.present(greeting(), CursorState{}, kWhole);
       c.end();
       _exit(91);
     }

@@ -14,8 +14,9 @@
 namespace {
 
 // The viewer's layout: the report's lines on rows 1 to 24, the status line
-// on row 25.
-constexpr int kLines = kScreenRows - 1;
+// on row 25. On a terminal of 24 rows the viewer covers rows 2 to 25, which
+// is what the terminal then shows: 23 lines of the report, the status line
+// still on row 25.
 constexpr int kStatusRow = kScreenRows;
 constexpr Attr kReport = on(light_grey, black);
 constexpr Attr kFound = reverse(kReport);  // the text found, lit as a menu lights its item
@@ -35,7 +36,8 @@ using SearchText = Text<40>;
 const Help kKeys = {"Report on the screen",
                    {
                        {"Up, Down", "one line up or down"},
-                       {"PgUp, PgDn", "24 lines up or down"},
+                       {"PgUp, PgDn", "24 lines up or down (23 on a terminal of 24 rows)"},
+                       {"the mouse wheel", "three lines up or down a notch"},
                        {"Home, Ctrl+Home", "the first line"},
                        {"End, Ctrl+End", "the last screen"},
                        {"Ctrl+PgUp", "the first line of the previous page"},
@@ -65,7 +67,7 @@ WindowSpec progress_window() {
           }};
 }
 
-WindowSpec viewer_window() { return {.rows = kScreenRows, .cols = kScreenCols, .attr = kReport, .help = kKeys}; }
+WindowSpec viewer_window(int rows) { return {.rows = rows, .cols = kScreenCols, .attr = kReport, .help = kKeys}; }
 
 WindowSpec text_window(SearchText& text) {
   return {.rows = 1,
@@ -182,22 +184,26 @@ class Progress {
 class Viewer {
  public:
   Viewer(Context& ctx, std::string name, ReportSpool& spool)
-      : ctx_(ctx), screen_(ctx.screen), name_(std::move(name)), spool_(spool), window_(screen_, viewer_window()) {
-    screen_.hide_cursor();
+      : ctx_(ctx), screen_(ctx.screen), name_(std::move(name)), spool_(spool) {
+    lay_out();
   }
 
   /// The key loop, until the user leaves; false when the spool could not be
   /// read (`error_` says why).
   bool run() {
     for (;;) {
+      if (screen_.rows() != rows_) lay_out();
       if (!show()) return false;
-      const int k = screen_.read_key();
+      const int k = screen_.read_input();
+      if (k == key::Resized || key::is_click(k)) continue;
       not_found_ = false;
       switch (k) {
         case key::Up: move(top_ - 1); break;
         case key::Down: move(top_ + 1); break;
-        case key::PgUp: move(top_ - kLines); break;
-        case key::PgDn: move(top_ + kLines); break;
+        case key::WheelUp: move(top_ - key::WheelRows); break;
+        case key::WheelDown: move(top_ + key::WheelRows); break;
+        case key::PgUp: move(top_ - lines()); break;
+        case key::PgDn: move(top_ + lines()); break;
         case key::Home:
         case key::CtrlHome: move(1); break;
         case key::End:
@@ -229,21 +235,33 @@ class Viewer {
  private:
   static long page_of(long line) { return (std::max(line, 1L) - 1) / ReportSpool::kPageLines + 1; }
   static long first_of_page(long page) { return (std::max(page, 1L) - 1) * ReportSpool::kPageLines + 1; }
-  long last_top() const { return std::max(1L, spool_.lines() - kLines + 1); }
+  int lines() const { return rows_ - 1; }
+  long last_top() const { return std::max(1L, spool_.lines() - lines() + 1); }
+
+  // The window for the rows the terminal shows: all 25, or rows 2 to 25 of
+  // a terminal of 24 (a window of 24 rows opens below the current area).
+  void lay_out() {
+    window_.reset();  // the cursor as it was before the viewer
+    rows_ = std::min(screen_.rows(), kScreenRows);
+    if (rows_ < kScreenRows) screen_.set_current_area({kScreenRows - rows_, 1, 1, kScreenCols});
+    window_.emplace(screen_, viewer_window(rows_));
+    screen_.hide_cursor();
+    move(top_);
+  }
   void move(long top) { top_ = std::clamp(top, 1L, last_top()); }
 
   // The lines from the top one, the text found lit, and the status line.
   bool show() {
-    if (!spool_.read_lines(top_, kLines, &shown_, &error_)) {
+    if (!spool_.read_lines(top_, lines(), &shown_, &error_)) {
       error_ = cannot_read(error_);
       return false;
     }
-    for (int row = 1; row <= kLines; ++row) {
+    for (int row = 1; row <= lines(); ++row) {
       const std::string& line = shown_[static_cast<std::size_t>(row) - 1];
-      window_.write(row, 1, line, kReport);
+      window_->write(row, 1, line, kReport);
       if (found_ != top_ + row - 1) continue;
       for (int col : columns_of(line, text_.trimmed())) {
-        window_.paint(row, col + 1, 1, static_cast<int>(text_.trimmed().size()), kFound);
+        window_->paint(row, col + 1, 1, static_cast<int>(text_.trimmed().size()), kFound);
       }
     }
     status();
@@ -267,7 +285,7 @@ class Viewer {
     std::string row(left.substr(0, room >= 2 ? room - 2 : 0));
     row.resize(room, ' ');
     row += right;
-    window_.write(kStatusRow, 1, row.substr(0, kScreenCols), kStatus);
+    window_->write(rows_, 1, row.substr(0, kScreenCols), kStatus);
   }
 
   // F7's question on row 25: true with `text_` set when a text was given.
@@ -291,7 +309,7 @@ class Viewer {
   // From the line after the top one (or after the line found last, while
   // it is on the screen), on to the end and round from the first line.
   bool find() {
-    const bool found_shown = found_ >= top_ && found_ < top_ + kLines;
+    const bool found_shown = found_ >= top_ && found_ < top_ + lines();
     long line = 0;
     if (!spool_.find(text_.trimmed(), (found_shown ? found_ : top_) + 1, &line, &error_)) {
       error_ = cannot_read(error_);
@@ -324,7 +342,8 @@ class Viewer {
   Screen& screen_;
   std::string name_;
   ReportSpool& spool_;
-  Window window_;
+  std::optional<Window> window_;
+  int rows_ = kScreenRows;  ///< the rows it is laid out for
   long top_ = 1;
   long found_ = 0;  ///< the line the last search found; 0: none
   bool not_found_ = false;

@@ -8,7 +8,9 @@
 /// of a few pages opens at once); Esc (or Ctrl+Esc) there stops it and
 /// goes back. Then the viewer fills the screen: rows 1 to 24 the report's
 /// lines as they print, row 25 the report's name, "Page P of N", "Line L of
-/// T" (the top line's) and "F1 Help".
+/// T" (the top line's) and "F1 Help". On a terminal of 24 rows it covers
+/// rows 2 to 25 instead, 23 lines over the same row 25, and lays itself out
+/// again when the rows shown change. The wheel moves three lines a notch.
 ///
 /// The printer is touched only by F2, which prints the spool's bytes through
 /// the report run's print stream, with its prompt on a printer fault: the

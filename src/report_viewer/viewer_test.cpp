@@ -95,6 +95,45 @@ struct ViewerTest : ReportsTest {
   long pages = 0;
 };
 
+// On a terminal of 24 rows the viewer covers rows 2 to 25, which the
+// terminal shows: 23 report lines and the status line on its last row.
+TEST_F(ViewerTest, OnATerminalOf24RowsTwentyThreeLinesAndTheStatusLineOnTheLast) {
+  items(20);
+  print_it();
+  t.display.shown_rows = 24;
+  auto shows_23_from = [this](long top) {
+    return ScriptStep([this, top] {
+      EXPECT_EQ(t.display.first_shown, 2);
+      for (int r = 1; r <= 23; ++r) {
+        EXPECT_EQ(t.display.terminal_row(r), lines[static_cast<std::size_t>(top + r - 2)]) << "row " << r;
+      }
+      EXPECT_TRUE(t.display.terminal_row(24).starts_with("Item Costs"));
+      EXPECT_TRUE(t.display.terminal_row(24).ends_with(figures(top)));
+      EXPECT_EQ(ctx.screen.at(25, 1).attr, on(black, cyan));
+    });
+  };
+  t.keys.add({shows_23_from(1), key::PgDn, shows_23_from(24), key::WheelDown, shows_23_from(27), key::WheelUp,
+              key::WheelUp, shows_23_from(21), key::Click(5, 5), shows_23_from(21), key::End,
+              shows_23_from(total() - 22), key::PgUp, shows_23_from(total() - 45),
+              // Made 25 rows, it lays itself out for 25 again, and back.
+              [this] { t.display.shown_rows = 25; }, key::Resized, shows_from(total() - 45), key::End,
+              shows_from(last_top()), [this] { t.display.shown_rows = 24; }, key::Resized,
+              shows_23_from(last_top()), key::End, shows_23_from(total() - 22), key::Esc});
+  view();
+}
+
+// The wheel moves three lines a notch, stopping at either end; a click does
+// nothing.
+TEST_F(ViewerTest, TheWheelMovesThreeLinesANotch) {
+  items(20);
+  print_it();
+  t.keys.add({key::WheelDown, shows_from(4), key::WheelDown, key::WheelDown, shows_from(10), key::WheelUp,
+              shows_from(7), key::WheelUp, key::WheelUp, key::WheelUp, shows_from(1), key::Click(3, 3), shows_from(1),
+              key::End, key::WheelDown, shows_from(last_top()), key::Esc});
+  view();
+  EXPECT_EQ(t.display.beeps, 0);
+}
+
 TEST_F(ViewerTest, TheFirstScreenIsTheFirstTwentyFourPrintedLinesAndTheStatusLine) {
   items(20);  // 3 pages: seven items a page
   print_it();

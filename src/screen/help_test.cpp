@@ -166,6 +166,10 @@ TEST(HelpWindow, ALongHelpScrolls) {
   at(total - 20);
   rig.keys.add({key::Home, key::Up});
   at(1);
+  rig.keys.add({key::WheelDown, key::WheelDown});
+  at(7);
+  rig.keys.add({key::WheelUp, key::Click(10, 10), key::Resized});
+  at(4);
   rig.keys.add({'x', key::Enter, key::Esc});
   rig.keys.run([&] { EXPECT_FALSE(rig.screen.show_help(help)); });
   EXPECT_EQ(rig.display.beeps, 2);

@@ -104,20 +104,47 @@ void Screen::set_cursor(const CursorState& cursor) {
     hide_cursor();
 }
 
+int Screen::next_input(bool events) {
+  for (;;) {
+    int code = 0;
+    if (!repeated_.empty()) {
+      code = repeated_.front();
+      repeated_.pop_front();
+    } else {
+      code = keyboard_.read_key();
+    }
+    if (events || !key::event(code)) return code;
+  }
+}
+
 int Screen::read_key() {
   for (;;) {
+    const int code = read_input();
+    if (!key::event(code)) return code;
+  }
+}
+
+int Screen::read_input() {
+  for (;;) {
     flush();
-    const int code = keyboard_.read_key();
+    const int code = next_input(true);
     // The help changes nothing under it, the status message included.
     if (code == key::F(1)) {
       if (show_help(help())) stop("Ctrl-Break");
       continue;
     }
+    if (key::event(code)) return code;
     set_status("");
     if (code != key::CtrlBreak) return code;
     stop("Ctrl-Break");
   }
 }
+
+void Screen::repeat_key(int code, int times) {
+  for (int i = 0; i < times; ++i) repeated_.push_back(code);
+}
+
+Area Screen::front() const { return fronts_.empty() ? Area{kStatusRow, 1, 1, kScreenCols} : fronts_.back(); }
 
 const Help& Screen::help() const {
   static const Help none{"Help", {}};
@@ -165,14 +192,16 @@ void Screen::draw_status(int from_col, int to_col) {
 }
 
 int Screen::peek_key() {
-  const int code = keyboard_.peek_key();
+  if (!repeated_.empty()) return repeated_.front();
+  int code = keyboard_.peek_key();
+  for (; key::event(code); code = keyboard_.peek_key()) keyboard_.read_key();
   // Neither is a key of the procedures.
   return code == key::CtrlBreak || code == key::F(1) ? 0 : code;
 }
 
 void Screen::beep() { display_.beep(); }
 
-void Screen::flush() { display_.present(buffer_, cursor_); }
+void Screen::flush() { display_.present(buffer_, cursor_, front()); }
 
 SavedArea::SavedArea(const Screen& screen, const Area& area) : area_(area) {
   each_cell(screen, area, [&](const Cell& cell) { cells_.push_back(cell); });
@@ -196,6 +225,7 @@ std::pair<int, int> status_columns(const Area& area) {
 }  // namespace
 
 Overlay::Overlay(Screen& screen, const Area& area) : screen_(screen), saved_(screen, area) {
+  screen_.fronts_.push_back(area);
   const auto [first, last] = status_columns(area);
   for (int c = first; c <= last; ++c) ++screen_.covered_[static_cast<std::size_t>(c - 1)];
 }
@@ -203,6 +233,7 @@ Overlay::Overlay(Screen& screen, const Area& area) : screen_(screen), saved_(scr
 Overlay::~Overlay() {
   const auto [first, last] = status_columns(saved_.area());
   saved_.restore(screen_);
+  screen_.fronts_.pop_back();
   for (int c = first; c <= last; ++c) --screen_.covered_[static_cast<std::size_t>(c - 1)];
   // What the status line says may have changed while it was covered.
   if (first <= last) screen_.draw_status(first, last);

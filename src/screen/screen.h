@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <string>
 #include <string_view>
@@ -71,12 +72,22 @@ class Screen {
   /// Show the screen, then wait for a key and take it. Neither Ctrl+Break
   /// nor F1 comes back from here: Ctrl+Break brings up the stop box
   /// "Ctrl-Break", F1 the help of the newest window that has one, and the
-  /// wait goes on. Any other key clears the status line's message. Sets
+  /// wait goes on. Any other key clears the status line's message. What the
+  /// mouse did, and a change of the display's rows, are passed over. Sets
   /// nothing; callers record the last key.
   int read_key();
+  /// As read_key, but what the mouse did (a wheel notch, a click) and a
+  /// change of the display's rows come back too (key::event), for the
+  /// screens that take them: menus, tables, the help window and a report
+  /// on the screen. They leave the status line's message as it is.
+  int read_input();
   /// The next waiting key without taking it; 0 if none, or if it is
-  /// Ctrl+Break or F1, which the next read takes for itself.
+  /// Ctrl+Break or F1, which the next read takes for itself. What the mouse
+  /// did before it is dropped.
   int peek_key();
+  /// `times` more of the key `code`, taken before anything the keyboard
+  /// sends: a wheel notch in a table is the first of three arrow keys.
+  void repeat_key(int code, int times);
   int last_key() const { return last_key_; }
   void set_last_key(int code) { last_key_ = code; }
   void clear_alerts() { alerted_.clear(); }
@@ -85,6 +96,13 @@ class Screen {
 
   const Area& current_area() const { return current_area_; }
   void set_current_area(const Area& area) { current_area_ = area; }
+
+  /// The rows the display shows: kScreenRows, or one fewer on a terminal
+  /// of 24 rows (base/display.h says which of the screen's rows it shows).
+  int rows() const { return display_.rows(); }
+  /// The rectangle of the window in front: the newest overlay's; the status
+  /// line's row when none is open.
+  Area front() const;
 
   /// The refusal tone.
   void beep();
@@ -147,6 +165,9 @@ class Screen {
   /// The next key for a box the screen puts up: F1 shows `help`, Ctrl+Break
   /// comes back as itself, any other key clears the status message.
   int box_key(const Help& help);
+  /// The next key the screen has, the repeated ones first; what the mouse
+  /// did and a change of rows are passed over unless `events`.
+  int next_input(bool events);
   /// The status line into the cells of row 25 that no overlay covers.
   void draw_status(int from_col, int to_col);
 
@@ -165,6 +186,9 @@ class Screen {
   std::string status_;
   /// How many overlays cover each cell of the status line's row.
   std::array<int, kScreenCols> covered_{};
+  /// The rectangles of the overlays open, the newest last.
+  std::vector<Area> fronts_;
+  std::deque<int> repeated_;
 };
 
 /// `n` and `noun`, plural unless n is 1 ("1 page", "3 pages"): the counts

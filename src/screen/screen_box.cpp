@@ -181,7 +181,7 @@ void Screen::halt(int code, std::string_view text) {
 int Screen::box_key(const Help& help) {
   for (;;) {
     flush();
-    const int code = keyboard_.read_key();
+    const int code = next_input(false);
     if (code == key::F(1)) {
       if (show_help(help)) return key::CtrlBreak;
       continue;
@@ -225,7 +225,7 @@ bool Screen::show_help(const Help& help) {
     box.write(box_rows - 1, 3, foot, kHelpAttr);
 
     flush();
-    const int code = keyboard_.read_key();
+    const int code = next_input(true);
     if (code == key::Esc || code == key::F(1)) return false;
     if (code == key::CtrlBreak) return true;
     int to = first;
@@ -248,7 +248,16 @@ bool Screen::show_help(const Help& help) {
       case key::End:
         to = last_first;
         break;
+      case key::WheelUp:
+        to = first - key::WheelRows;
+        break;
+      case key::WheelDown:
+        to = first + key::WheelRows;
+        break;
+      case key::Resized:
+        continue;
       default:
+        if (key::is_click(code)) continue;
         beep();
         continue;
     }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "screen/window.h"
+
 #include "support/headless.h"
 #include "base/keys.h"
 #include "base/program_end.h"
@@ -206,6 +208,83 @@ TEST(Screen, PeekKeyNeverHandsOnCtrlBreakOrF1) {
     EXPECT_EQ(rig.screen.peek_key(), 0);
     EXPECT_EQ(rig.keys.read_key(), k) << "still waiting for the next read";
   }
+}
+
+// What the mouse did reaches only the screens that ask for it; to the rest
+// it is nothing, not even a key that clears the status line's message.
+TEST(Screen, TheMouseIsNoKey) {
+  Rig rig;
+  rig.screen.show_status_line();
+  rig.screen.set_status("3 pages printed");
+  rig.keys.add({key::Click(3, 4), key::WheelDown, key::Resized, 'a'});
+  EXPECT_EQ(rig.screen.read_key(), 'a');
+  rig.screen.set_status("posted");
+  rig.keys.add({key::Click(3, 4), key::WheelUp, key::Resized});
+  EXPECT_EQ(rig.screen.read_input(), key::Click(3, 4));
+  EXPECT_EQ(rig.screen.read_input(), key::WheelUp);
+  EXPECT_EQ(rig.screen.read_input(), key::Resized);
+  EXPECT_EQ(rig.screen.status(), "posted");
+  // A look at the next key passes over it.
+  rig.keys.add({key::WheelDown, key::Click(1, 1), 'b'});
+  EXPECT_EQ(rig.screen.peek_key(), 'b');
+  EXPECT_EQ(rig.screen.read_key(), 'b');
+  // Keys repeated by the screen come before the keyboard's.
+  rig.keys.add({'c'});
+  rig.screen.repeat_key(key::Down, 2);
+  EXPECT_EQ(rig.screen.peek_key(), key::Down);
+  EXPECT_EQ(rig.screen.read_key(), key::Down);
+  EXPECT_EQ(rig.screen.read_key(), key::Down);
+  EXPECT_EQ(rig.screen.read_key(), 'c');
+  // The boxes take only keys: a click is not the halt box's "any key".
+  rig.keys.add({key::Click(12, 40), key::WheelDown, 'x'});
+  EXPECT_THROW(rig.screen.halt(90, "DISK FULL"), ProgramEnd);
+  EXPECT_TRUE(rig.keys.empty());
+}
+
+// A display of 24 rows shows rows 2 to 25, the status line with them; rows 1
+// to 24 while the window in front reaches row 1; and the cursor always.
+TEST(Screen, OnADisplayOf24RowsTheWindowInFrontAndTheCursorAreInView) {
+  Rig rig;
+  rig.display.shown_rows = 24;
+  rig.screen.show_status_line();
+  EXPECT_EQ(rig.screen.rows(), 24);
+  rig.screen.flush();
+  EXPECT_EQ(rig.display.first_shown, 2);
+  EXPECT_TRUE(rig.display.terminal_row(24).ends_with("F1 Help"));
+  {
+    // The placement rule puts a window of 22 rows below an area on row 23
+    // at row 1.
+    rig.screen.set_current_area({23, 1, 1, 10});
+    Window top(rig.screen, {22, 30, 0x1E, {}, {{1, 1, "top row"}}});
+    ASSERT_EQ(top.top(), 1);
+    rig.screen.flush();
+    EXPECT_EQ(rig.display.first_shown, 1);
+    EXPECT_EQ(rig.display.terminal_row(1).substr(static_cast<std::size_t>(top.left() - 1), 7), "top row");
+    {
+      // One below the area on row 24 opens on row 25.
+      rig.screen.set_current_area({24, 1, 1, 10});
+      Window bottom(rig.screen, {1, 20, 0x4F, {}, {{1, 1, "bottom row"}}});
+      ASSERT_EQ(bottom.top(), 25);
+      rig.screen.flush();
+      EXPECT_EQ(rig.display.first_shown, 2);
+      EXPECT_NE(rig.display.terminal_row(24).find("bottom row"), std::string::npos);
+      // The cursor on row 1, above the window in front.
+      rig.screen.show_cursor(1, 5);
+      rig.screen.flush();
+      EXPECT_EQ(rig.display.first_shown, 1);
+      rig.screen.hide_cursor();
+    }
+    // The cursor on row 25, below the window in front.
+    rig.screen.show_cursor(25, 5);
+    rig.screen.flush();
+    EXPECT_EQ(rig.display.first_shown, 2);
+    rig.screen.hide_cursor();
+    rig.screen.flush();
+    EXPECT_EQ(rig.display.first_shown, 1);
+  }
+  rig.screen.flush();
+  EXPECT_EQ(rig.display.first_shown, 2);
+  EXPECT_TRUE(rig.display.terminal_row(24).ends_with("F1 Help"));
 }
 
 TEST(Screen, HaltShowsTheErrorWaitsForAKeyAndEndsWithAFailure) {

@@ -207,6 +207,18 @@ Outcome WindowAccess::menu(const FieldSpec& f) {
     return Outcome{Step::back, code};
   };
 
+  // The item under a click: 0 for none.
+  auto item_at = [&](int code) {
+    for (int i = 1; i <= n; ++i) {
+      const MenuItem& item = f.items[static_cast<std::size_t>(i) - 1];
+      const int width = static_cast<int>(texts[static_cast<std::size_t>(i) - 1].size());
+      const int row = screen_row(item.row), col = screen_col(item.col);
+      if (key::click_row(code) == row && key::click_col(code) >= col && key::click_col(code) < col + width) return i;
+    }
+    return 0;
+  };
+  bool clicked = false;
+
   for (;;) {
     if (n > 0) {
       const MenuItem& item = f.items[static_cast<std::size_t>(h) - 1];
@@ -215,7 +227,17 @@ Outcome WindowAccess::menu(const FieldSpec& f) {
       if (w.lit_.area().row != row || w.lit_.area().col != col) light(w.lit_, row, col, width);
       screen.set_current_area({row, col, 1, width});
     }
-    const int code = screen.read_key();
+    // A click on an item is moving there and Enter: the item is lit and
+    // the current area first, as for a key.
+    if (clicked) return choose(h, key::Enter);
+    const int code = screen.read_input();
+    if (key::event(code)) {
+      if (key::is_click(code) && item_at(code) != 0) {
+        h = item_at(code);
+        clicked = true;
+      }
+      continue;
+    }
     if (screen.alerted(code)) return choose(0, code);
     if (n == 0) {
       if (code == key::Esc || code == key::Up) return back(code);
@@ -306,10 +328,29 @@ Outcome WindowAccess::list(const FieldSpec& f) {
     return Outcome{step, code};
   };
 
+  // The list row under a click, when it is filled: 0 for none.
+  auto row_at = [&](int code) {
+    const int r = key::click_row(code) - top + 1, c = key::click_col(code);
+    return r >= 1 && r <= rows && c >= col && c < col + width && !blank(r) ? r : 0;
+  };
+
   for (;;) {
     if (!empty_page) light(shown, top + bar - 1, col, width);
     screen.set_current_area({top + bar - 1, col, 1, width});
-    const int code = screen.read_key();
+    int code = screen.read_input();
+    // A notch of the wheel is three arrow keys, scrolling at the ends as
+    // they do; a click moves the bar to its row, and on the bar's row is
+    // Enter.
+    if (code == key::WheelUp || code == key::WheelDown) {
+      code = code == key::WheelUp ? key::Up : key::Down;
+      screen.repeat_key(code, key::WheelRows - 1);
+    } else if (key::is_click(code) && row_at(code) != 0) {
+      if (row_at(code) == bar) return finish(Step::completed, bar, key::Enter);
+      bar = row_at(code);
+      continue;
+    } else if (key::event(code)) {
+      continue;
+    }
     if (screen.alerted(code)) return finish(Step::completed, bar, code);
     switch (code) {
       case key::Up:

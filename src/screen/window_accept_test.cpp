@@ -441,6 +441,62 @@ TEST(MenuField, Keys) {
   }
 }
 
+// The menu window opens at screen row 2, column 22: item 1 is on row 7 from
+// column 33 (14 wide), item 3 on row 11 from column 34 (13 wide).
+TEST(MenuField, AClickOnAnItemChoosesItAndNothingElseOfTheMouseDoesAnything) {
+  using namespace key;
+  const MenuCase cases[] = {
+      {{Click(11, 34)}, 2, 3, Enter},
+      {{Click(11, 46)}, 2, 3, Enter},  // the item's last cell
+      {{Down, Down, Down, Click(7, 33)}, 2, 1, Enter},
+      {{Click(11, 33), Click(11, 47), Click(12, 40), Click(1, 1), WheelDown, WheelUp, Resized, Enter}, 2, 1, Enter},
+      {{WheelDown, WheelDown, Esc}, 1, 0, Esc},
+  };
+  for (const MenuCase& c : cases) {
+    Rig rig;
+    Window w(rig.screen, menu_window());
+    ASSERT_EQ(w.top(), 2);
+    ASSERT_EQ(w.left(), 22);
+    EXPECT_EQ(w.accept(), 1);
+    rig.press(c.keys);
+    EXPECT_EQ(w.accept(), c.field) << c.keys.size() << " keys";
+    EXPECT_EQ(w.choice(), c.choice) << c.keys.size() << " keys";
+    EXPECT_EQ(rig.screen.last_key(), c.last_key) << c.keys.size() << " keys";
+    EXPECT_EQ(rig.display.beeps, 0);
+    EXPECT_TRUE(rig.keys.empty());
+  }
+
+  // The item clicked is lit and is the current area while its procedure
+  // runs, as when Enter chose it.
+  Rig rig;
+  Window w(rig.screen, menu_window());
+  w.accept();
+  rig.press({Click(11, 40)});
+  EXPECT_EQ(w.accept(), 2);
+  EXPECT_EQ(w.cell(10, 13).attr, reverse(on(black, light_grey)));
+  EXPECT_EQ(rig.screen.current_area().row, 11);
+  EXPECT_EQ(rig.screen.current_area().col, 34);
+}
+
+TEST(Accept, FormsTakeNoMouse) {
+  Rig rig;
+  Text<6> a;
+  WindowSpec spec{10, 40, 0x07};
+  spec.fields = {pass_through(), text_entry(2, a), pause()};
+  Window w(rig.screen, spec);
+  EXPECT_EQ(w.accept(), 1);
+  const int field_row = w.top() + 1, field_col = w.left() + 4;
+  rig.press({key::Click(field_row, field_col + 3), key::WheelDown, 'x', key::Click(field_row, field_col), 'y',
+             key::WheelUp, key::Resized, key::Enter});
+  EXPECT_EQ(w.accept(), 2);
+  EXPECT_EQ(a.trimmed(), "xy");
+  // A pause waits for a key: the mouse is none.
+  rig.press({key::Click(1, 1), key::WheelDown, key::Enter});
+  EXPECT_EQ(w.accept(), 3);
+  EXPECT_EQ(rig.screen.last_key(), key::Enter);
+  EXPECT_EQ(rig.display.beeps, 0);
+}
+
 TEST(MenuField, HighlightIsTheCurrentAreaStaysWhileChosenAndStartsOnItem1AtReentry) {
   Rig rig;
   Window w(rig.screen, menu_window());
@@ -552,6 +608,54 @@ TEST(ListField, Keys) {
     EXPECT_EQ(rig.display.beeps, c.beeps) << c.name;
     EXPECT_TRUE(rig.keys.empty()) << c.name;
   }
+}
+
+// The list rig's window opens at screen row 2, column 26: list row r is
+// screen row 3 + r, from column 27, 12 wide.
+int list_click(int list_row, int col = 30) { return key::Click(3 + list_row, col); }
+
+TEST(ListField, TheMouse) {
+  using namespace key;
+  const ListCase cases[] = {
+      {"a click on a row moves the bar there", 1, {list_click(3), Enter}, 2, 3, Enter},
+      {"a click on the bar's row is Enter", 2, {list_click(2)}, 2, 2, Enter},
+      {"so is a second click", 1, {list_click(3), list_click(3, 38)}, 2, 3, Enter},
+      {"a click on a blank row, beside the list, outside it, does nothing", 1,
+       {list_click(4), list_click(2, 26), list_click(2, 39), list_click(0), list_click(6), Click(1, 1), Resized, Enter},
+       2, 1, Enter},
+      {"a notch down is three Downs", 1, {WheelDown, Enter}, 2, 4, Enter, 0, 5},
+      {"a notch up is three Ups", 5, {WheelUp, Enter}, 2, 2, Enter, 0, 5},
+      {"three Downs run through the blank rows", 1, {WheelDown}, 2, 5, Down},
+      {"three Ups complete on row 1", 3, {WheelUp}, 2, 1, Up},
+      {"an empty page: a click does nothing", 1, {list_click(1), Enter}, 2, 1, Enter, 0, 0},
+  };
+  for (const ListCase& c : cases) {
+    ListRig rig(c.filled);
+    ASSERT_EQ(rig.w->top(), 2);
+    ASSERT_EQ(rig.w->left(), 26);
+    rig.w->set_bar_row(c.start_row);
+    rig.press(c.keys);
+    EXPECT_EQ(rig.w->accept(), c.field) << c.name;
+    EXPECT_EQ(rig.w->bar_row(), c.bar_row) << c.name;
+    EXPECT_EQ(rig.screen.last_key(), c.last_key) << c.name;
+    EXPECT_EQ(rig.display.beeps, c.beeps) << c.name;
+    EXPECT_TRUE(rig.keys.empty()) << c.name;
+    EXPECT_EQ(rig.screen.peek_key(), 0) << c.name << ": the notch is used up";
+  }
+}
+
+// A notch that reaches the end of the page completes the list as the arrow
+// key does (a table then scrolls); the rest of the notch is the next accept's.
+TEST(ListField, TheRestOfANotchPastTheEndComesNext) {
+  ListRig rig(5);
+  rig.w->set_bar_row(4);
+  rig.press({key::WheelDown});
+  EXPECT_EQ(rig.w->accept(), 2);
+  EXPECT_EQ(rig.screen.last_key(), key::Down);
+  EXPECT_EQ(rig.screen.peek_key(), key::Down);
+  EXPECT_EQ(rig.w->accept(), 2);
+  EXPECT_EQ(rig.screen.last_key(), key::Down);
+  EXPECT_EQ(rig.screen.peek_key(), 0);
 }
 
 TEST(ListField, BarIsReverseWhileWaitingIsTheCurrentAreaAndIsRemovedOnCompletion) {

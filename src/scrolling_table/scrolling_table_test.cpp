@@ -110,6 +110,25 @@ TEST_F(GroupTableTest, OneLineScrollsAtBothEnds) {
   EXPECT_EQ(form.actions, std::vector<std::int16_t>{action::change});
 }
 
+// A notch of the wheel is three arrow keys, scrolling a line each past the
+// page's ends; a click moves the bar to its row, and a click on the bar is
+// Enter. The list's row 1 is on screen row 5, from column 49, 27 wide.
+TEST_F(GroupTableTest, TheWheelMovesTheBarThreeRowsAndAClickOnTheBarIsEnter) {
+  add_groups(40);
+  t.keys.add({key::WheelDown, expect_page(1, 18, 4),
+              key::End, key::WheelDown, expect_page(4, 21, 18),
+              key::WheelUp, expect_page(4, 21, 15),
+              key::Home, key::WheelUp, expect_page(1, 18, 1),
+              key::WheelUp, expect_page(1, 18, 1),
+              key::Click(9, 60), expect_page(1, 18, 5),
+              key::Click(9, 48), key::Click(4, 60), key::Click(23, 60), expect_page(1, 18, 5),
+              key::Click(9, 75), key::Esc});
+  form.steps = {cancel};
+  run();
+  EXPECT_EQ(form.records, std::vector<std::string>{"G05"});
+  EXPECT_EQ(form.actions, std::vector<std::int16_t>{action::change});
+}
+
 struct AddCase {
   std::string desc;
   std::string page;  // first and last group of the page

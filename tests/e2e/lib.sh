@@ -1,7 +1,9 @@
 # Helpers for the end-to-end tests: the real binary in a private tmux server
-# at 80x25, keys sent with send-keys, the screen read with capture-pane.
+# at 80x25 (E2E_ROWS=24 for 80x24), keys sent with send-keys, the screen
+# read with capture-pane.
 #
 #   source lib.sh; e2e_start BINARY   # starts it in a fresh empty directory ($E2E_DIR)
+#   e2e_mouse BUTTON COL ROW          # a press as the terminal reports it (0 click, 64/65 wheel)
 #   e2e_keys Enter Down ...           # tmux key names
 #   e2e_wait "text"                   # waits until the screen shows the text
 #   e2e_wait_gone "text"
@@ -39,7 +41,7 @@ e2e_start() {
   local bin
   bin=$(readlink -f "$1")
   shift
-  e2e_tmux new-session -d -s qv -x 80 -y 25 -c "$E2E_DIR" \
+  e2e_tmux new-session -d -s qv -x 80 -y "${E2E_ROWS:-25}" -c "$E2E_DIR" \
     "env TERM=tmux-256color $* '$bin'; echo \$? > '$E2E_STATUS_FILE'" || e2e_fail "tmux did not start"
 }
 
@@ -66,6 +68,18 @@ e2e_keys() {
 }
 
 e2e_type() { e2e_tmux send-keys -t qv -l "$1"; sleep 0.05; }
+
+# What the terminal sends for a press of the mouse in SGR mode: button 0 is
+# a click, 64 and 65 the wheel; column and row of the terminal, from 1.
+e2e_mouse() {
+  e2e_tmux send-keys -t qv -l "$(printf '\e[<%d;%d;%dM' "$1" "$2" "$3")"
+  [ "$1" != 0 ] || e2e_tmux send-keys -t qv -l "$(printf '\e[<0;%d;%dm' "$2" "$3")"
+  sleep 0.1
+}
+
+# A tmux format of the program's pane: #{mouse_sgr_flag} is 1 while it has
+# the mouse reported in SGR mode.
+e2e_pane() { e2e_tmux display -p -t qv "$1"; }
 
 e2e_wait() {
   local deadline=$((SECONDS + E2E_TIMEOUT))

@@ -74,14 +74,29 @@ void ScriptedKeyboard::run(Procedure&& procedure) {
 /// Counts what reaches it; keeps the last buffer presented, and shows each
 /// one to `on_present` when a test wants to see what was on the screen
 /// between keys.
+///
+/// It can act as a terminal of fewer rows (`shown_rows = 24`): it then
+/// keeps, as a terminal would, which rows it shows (`first_shown`) and what
+/// the terminal's rows hold (`terminal_row`).
 class HeadlessDisplay : public Display {
  public:
-  void present(const ScreenBuffer& buffer, const CursorState& cursor) override {
+  void present(const ScreenBuffer& buffer, const CursorState& cursor, const Area& front) override {
     last = buffer;
     last_cursor = cursor;
+    last_front = front;
+    first_shown = first_shown_row(shown_rows, front, cursor);
     ++presents;
     if (on_present) on_present(buffer);
   }
+  int rows() const override { return shown_rows; }
+  /// What row `row` (from 1 to shown_rows) of the terminal shows.
+  std::string terminal_row(int row) const {
+    std::string out;
+    for (int c = 1; c <= kScreenCols; ++c) out.push_back(static_cast<char>(last.at(first_shown + row - 1, c).ch));
+    return out;
+  }
+  /// The screen's row `row` is on the terminal.
+  bool shows_row(int row) const { return row >= first_shown && row < first_shown + shown_rows; }
   void beep() override { ++beeps; }
   void scrolled(const Area& area, int n) override {
     last_scroll = area;
@@ -90,8 +105,11 @@ class HeadlessDisplay : public Display {
   }
 
   std::function<void(const ScreenBuffer&)> on_present;
+  int shown_rows = kScreenRows;
   ScreenBuffer last;
   CursorState last_cursor;
+  Area last_front{1, 1, kScreenRows, kScreenCols};
+  int first_shown = 1;
   int presents = 0;
   int beeps = 0;
   int scrolls = 0;

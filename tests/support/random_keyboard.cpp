@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "base/keys.h"
+#include "base/screen_buffer.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ int RandomKeyboard::draw(int n) { return std::uniform_int_distribution<int>(0, n
 
 int RandomKeyboard::next_key() {
   // How often each kind of key comes, out of 100.
-  enum Kind { enter, esc, ins, ctrl_enter, ctrl_esc, ctrl_break, move, letter, digit, punct, printable, other };
-  static const std::array<double, 12> weights = {16, 6, 5, 3, 1, 0.3, 24, 20, 12, 4, 6, 2.7};
+  enum Kind { enter, esc, ins, ctrl_enter, ctrl_esc, ctrl_break, move, letter, digit, punct, printable, other, mouse };
+  static const std::array<double, 13> weights = {16, 6, 5, 3, 1, 0.3, 24, 20, 12, 4, 6, 2.7, 4};
   std::discrete_distribution<int> kind(weights.begin(), weights.end());
   switch (kind(rng_)) {
     case enter: return key::Enter;
@@ -55,6 +56,13 @@ int RandomKeyboard::next_key() {
     case digit: return '0' + draw(10);
     case punct: return " .-/+eE"[draw(7)];
     case printable: return 32 + draw(224);
+    case mouse: {
+      // Clicks anywhere, the wheel, and now and then word of a resize.
+      const int what = draw(10);
+      if (what < 3) return what == 0 ? key::WheelUp : key::WheelDown;
+      if (what == 3) return key::Resized;
+      return key::Click(1 + draw(kScreenRows), 1 + draw(kScreenCols));
+    }
     default: return any_other_key(rng_);
   }
 }

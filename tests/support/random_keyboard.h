@@ -2,8 +2,8 @@
 /// The key fuzzer's keyboard: random keys from a seeded generator until a
 /// time limit, drawn so that they reach every screen (the keys that move
 /// through menus and tables and choose, the keys that edit and leave,
-/// letters and digits to type, and now and then any key the real keyboard
-/// can send). When the time is up, the next wait for a key throws
+/// letters and digits to type, now and then any key the real keyboard
+/// can send, and what the mouse does: clicks anywhere and the wheel). When the time is up, the next wait for a key throws
 /// `KeysRanOut`: the program ends there as it ends from the stop box,
 /// unwinding every window, batch and file on the way.
 ///

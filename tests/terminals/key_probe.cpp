@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   const std::string_view title = "key probe: press keys, then \".\"";
   for (std::size_t i = 0; i < title.size(); ++i)
     screen.at(1, static_cast<int>(i + 1)).ch = static_cast<std::uint8_t>(title[i]);
-  terminal.present(screen, CursorState{});
+  terminal.present(screen, CursorState{}, Area{1, 1, kScreenRows, kScreenCols});
   std::fputs("ready\n", out);
   std::fflush(out);
   try {

@@ -10,8 +10,12 @@
 #   terminal_test.sh HOST QUORVESTA KEY_PROBE
 #
 # HOST is xterm, urxvt, kitty or alacritty, or screen or tmux inside xterm,
-# each set as the README tells. A host that cannot run here is skipped (exit
-# 77) with its reason. QV_TERMINAL_SHOTS=DIR keeps the screenshots of the
+# each set as the README tells; screen-default and tmux-default are those two
+# with their own settings, which hold an Esc typed just before another key
+# and send the two as Alt and the key; xterm-24 is xterm at 80 by 24. A host
+# that cannot run here is skipped (exit 77) with its reason. Where the
+# terminal reports the mouse, a click and a notch of the wheel each way are
+# read back through the key probe too. QV_TERMINAL_SHOTS=DIR keeps the screenshots of the
 # title screen and of the group table.
 host=$1
 TT_NAME=$host
@@ -32,12 +36,17 @@ export LC_ALL=C.UTF-8
 font='DejaVu Sans Mono'
 fc-list 2>/dev/null | grep -q "$font" || tt_skip "the font $font is not installed"
 xterm_cmd=(xterm -u8 -fa "$font" -fs 11 -geometry 80x25 -e)
+rows=25
 inner=()
 class=XTerm
 delay=20         # ms between keys pressed "at once"
 ask_cursor=1     # the terminal answers DECRQSS for the cursor style
+column_host=$host  # whose column of the matrix below holds what arrives
 case $host in
   xterm) cmd=("${xterm_cmd[@]}") ;;
+  xterm-24)
+    cmd=(xterm -u8 -fa "$font" -fs 11 -geometry 80x24 -e)
+    rows=24 column_host=xterm ;;
   urxvt)
     cmd=(urxvt -fn "xft:$font:pixelsize=15" -geometry 80x25 -e)
     class=URxvt ask_cursor=0 ;;
@@ -57,6 +66,16 @@ case $host in
     cmd=("${xterm_cmd[@]}" screen -S "qv-terminal-$$" -c "$TT_WORK/screenrc")
     TT_ON_CLEANUP="screen -S qv-terminal-$$ -X quit"
     inner=(screen) delay=40 ask_cursor=0 ;;
+  screen-default)
+    printf 'startup_message off\n' > "$TT_WORK/screenrc"
+    cmd=("${xterm_cmd[@]}" screen -S "qv-terminal-$$" -c "$TT_WORK/screenrc")
+    TT_ON_CLEANUP="screen -S qv-terminal-$$ -X quit"
+    inner=(screen) delay=40 ask_cursor=0 column_host=screen ;;
+  tmux-default)
+    printf 'set -g status off\n' > "$TT_WORK/tmux.conf"
+    cmd=("${xterm_cmd[@]}" tmux -L "qv-terminal-$$" -f "$TT_WORK/tmux.conf" new-session)
+    TT_ON_CLEANUP="tmux -L qv-terminal-$$ kill-server"
+    inner=(tmux) delay=40 ask_cursor=0 column_host=tmux ;;
   tmux)
     # The README's settings: the real Ctrl+Enter, and no wait after Esc
     # beyond 10 ms.
@@ -119,8 +138,15 @@ declare -A code=(
   [CtrlBackspace]=281 [CtrlHome]=283 [CtrlPgUp]=284 [CtrlLeft]=285 [CtrlEnd]=287 [CtrlPgDn]=288
   [CtrlBreak]=32767 [x]=120 [ShiftF10]=3594 [ShiftF7]=3591 [Plus]=43 [Minus]=45
 )
-column=$(awk -v h="$host" 'NR == 1 { for (i = 2; i <= NF; i++) if ($i == h) print i }' <<<"$matrix")
-expected_of() { awk -v k="$1" -v c="$column" '$1 == k { print $c }' <<<"$matrix"; }
+# tmux without extended-keys cannot tell Enter with Ctrl or Shift from
+# Enter.
+declare -A differs=()
+[ "$host" = tmux-default ] && differs=([ctrl+Return]=Enter [shift+Return]=Enter)
+column=$(awk -v h="$column_host" 'NR == 1 { for (i = 2; i <= NF; i++) if ($i == h) print i }' <<<"$matrix")
+expected_of() {
+  if [ -n "${differs[$1]:-}" ]; then echo "${differs[$1]}"; return; fi
+  awk -v k="$1" -v c="$column" '$1 == k { print $c }' <<<"$matrix"
+}
 
 # --- Inside the terminal -----------------------------------------------------
 # The shell the terminal runs: the keys as a plain shell receives them, the
@@ -217,9 +243,46 @@ while read -r keys _; do
   got=$(names $got)
   [ "$got" = "$want" ] || failed+=("$keys arrived as $got, not $want")
 done <<<"$matrix"
-tt_key period
 [ ${#failed[@]} -eq 0 ] || tt_fail "keys misread: $(printf '\n  %s' "${failed[@]}")"
 echo "$host: every key arrived as it should"
+
+# --- The mouse through the key probe -------------------------------------------
+# A click in the middle of the cell on row 10, column 40, then a notch of
+# the wheel down and one up, each followed by a "z" as the keys were. A
+# click is 131072 + 256 * row + column; a notch down 65538, up 65537. The
+# cells are worked out from the window's size, which may have a border.
+codes_since() { awk -v n="$1" '$0 == "ready" { next } $0 == 122 { z++; next } z == n - 1 { print }' "$TT_WORK/keys"; }
+mouse_then_z() {  # what arrived, in $got
+  xdotool "$@" || tt_fail "xdotool $*"
+  tt_key z
+  pressed=$((pressed + 1))
+  local deadline=$((SECONDS + TT_TIMEOUT))
+  while [ "$(grep -cx 122 "$TT_WORK/keys")" -lt $pressed ]; do
+    [ $SECONDS -ge $deadline ] && tt_fail "after the mouse ($*) the next key never arrived"
+    sleep 0.05
+  done
+  got=$(codes_since $pressed | tr '\n' ' ' | sed 's/ $//')
+}
+eval "$(xdotool getwindowgeometry --shell "$TT_WINDOW")"
+mouse_x=$((WIDTH * 79 / 160)) mouse_y=$((HEIGHT * 19 / (2 * rows)))
+mouse_then_z mousemove --window "$TT_WINDOW" "$mouse_x" "$mouse_y" click 1
+click=$got
+mouse_then_z click 5
+down=$got
+mouse_then_z click 4
+up=$got
+click_row=$(((click - 131072) / 256)) click_col=$(((click - 131072) % 256))
+if [ "$click$down$up" = "" ]; then
+  tt_fail "the mouse is not reported: nothing arrived for a click or the wheel"
+fi
+[[ $click =~ ^[0-9]+$ ]] && [ "$click" -gt 131072 ] && [ $((click_row - 10)) -ge -1 ] && [ $((click_row - 10)) -le 1 ] &&
+  [ $((click_col - 40)) -ge -1 ] && [ $((click_col - 40)) -le 1 ] ||
+  tt_fail "a click on row 10, column 40 arrived as '$click'"
+# alacritty reports one notch as several, as it scrolls its own lines.
+[[ $down =~ ^65538( 65538)*$ ]] || tt_fail "a notch of the wheel down arrived as '$down'"
+[[ $up =~ ^65537( 65537)*$ ]] || tt_fail "a notch of the wheel up arrived as '$up'"
+echo "$host: a click (row $click_row, column $click_col) and the wheel arrived (a notch down: $down)"
+tt_key period
 
 # --- The program: the title, groups added and forms left ---------------------
 groups() { sqlite3 "$data/QVGROUP.DAT" "select rtrim(DESC) || '|' || rtrim(UNIT) from QVG order by key_QVGRP" 2>/dev/null; }
