@@ -38,7 +38,7 @@ class NoKeyboard : public Keyboard {
 
 class NoDisplay : public Display {
  public:
-  void present(const ScreenBuffer&, const CursorState&) override {}
+  void present(const ScreenBuffer&, const CursorState&, const Area&) override {}
   void beep() override {}
 };
 

@@ -74,6 +74,8 @@ Environment:
                                        e.g. '|lp' or '|lp -d QUEUE'
   QUORVESTA_PAPER    paper of the PDF files: a4 (the default) or letter
   TERM, COLORTERM    how many colours the terminal is sent
+  NO_COLOR           set and not empty: no colour, reverse video and bold only
+  QUORVESTA_MOUSE    off (or 0): the mouse is left to the terminal
   TMPDIR             where a report waits for its printer command, and where
                      a report shown on the screen is kept (default /tmp)
 
