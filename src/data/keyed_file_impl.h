@@ -51,6 +51,20 @@ struct KeyedFile::Impl {
   /// then: after a rollback such a number may name no record, or a later one.
   bool ptr_in_batch = false;
   std::uint64_t ptr_rollbacks = 0;
+  /// Inside a batch, the record number the next add gives, known from the
+  /// last add there: valid while nothing else has added to or taken from
+  /// the file (its count), inserted anywhere on the connection, or rolled
+  /// a batch back since. 0: not known.
+  RecordNumber next_number = 0;
+  std::int64_t next_number_count = -1;
+  std::uint64_t next_number_rollbacks = 0;
+  /// An add inside a batch as one statement: the row with its record number
+  /// (`recno`) and every key. `not_done` when it could not be done so (the
+  /// number was taken after all), and the add goes the usual way.
+  enum class Numbered { done, duplicate, failed, not_done };
+  Numbered add_numbered(RecordNumber* recno);
+  /// The file's state after its add of record `recno`.
+  void added(RecordNumber recno);
 
   int err = 0;
   std::string err_text;

@@ -78,9 +78,69 @@ bool KeyedFile::Impl::exec(StatementKind kind) {
 }
 
 
+KeyedFile::Impl::Numbered KeyedFile::Impl::add_numbered(RecordNumber* recno) {
+  sqlite3* db = engine.db();
+  const Engine::Impl& e = *engine.impl_;
+  const bool known = next_number != 0 && next_number_count == count && next_number_rollbacks == e.rollbacks &&
+                     sqlite3_last_insert_rowid(db) == next_number - 1;
+  if (!known) {
+    // The table's sequence holds the highest number it ever gave.
+    // A table without a sequence (not made by the program) goes the usual
+    // way: nothing here is a failure.
+    int prepared = SQLITE_OK;
+    sqlite3_stmt* last = stmts.get({StatementKind::last_number}, &prepared);
+    if (!last) return Numbered::not_done;
+    InUse use(last);
+    const int rc = sqlite3_step(last);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Numbered::not_done;
+    next_number = (rc == SQLITE_ROW ? sqlite3_column_int64(last, 0) : 0) + 1;
+  }
+  int prepared = SQLITE_OK;
+  sqlite3_stmt* ins = stmts.get({StatementKind::insert_numbered}, &prepared);
+  if (!ins) return Numbered::not_done;
+  const int n = static_cast<int>(layout.fields.size());
+  *recno = next_number;
+  next_number = 0;
+  std::vector<std::string> values;
+  InUse use(ins);
+  bind_fields(ins, 1, layout, buf);
+  bind_keys(ins, n + 1, *recno, Keys::all, values);
+  sqlite3_bind_int64(ins, n + 1 + static_cast<int>(layout.keys.size()), *recno);
+  const int rc = sqlite3_step(ins);
+  if (rc == SQLITE_DONE) {
+    next_number = *recno + 1;
+    next_number_count = count + 1;
+    next_number_rollbacks = e.rollbacks;
+    return Numbered::done;
+  }
+  // The number taken after all (another way of adding gave it): the add goes
+  // the usual way, which lets SQLite choose.
+  if (sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_PRIMARYKEY) return Numbered::not_done;
+  if (!is_failure(rc)) return Numbered::duplicate;
+  failed(rc);
+  return Numbered::failed;
+}
+
 void KeyedFile::Impl::add() {
   if (not_open() || write_refused()) return;
   before_write();
+  if (engine.impl_->batch) {
+    // In a batch no other program writes the file, and one statement does
+    // the whole add: no savepoint, no second statement for the keys.
+    RecordNumber recno = 0;
+    switch (add_numbered(&recno)) {
+      case Numbered::done:
+        added(recno);
+        return;
+      case Numbered::duplicate:
+        set_error(file_error::duplicate_key);
+        return;
+      case Numbered::failed:
+        return;
+      case Numbered::not_done:
+        break;
+    }
+  }
   const int n = static_cast<int>(layout.fields.size());
   // The insert sets the unique keys; the keys with duplicates need the new
   // record number and are set by an update in the same savepoint.
@@ -117,6 +177,10 @@ void KeyedFile::Impl::add() {
     return;
   }
   if (!exec(StatementKind::release)) return;
+  added(recno);
+}
+
+void KeyedFile::Impl::added(RecordNumber recno) {
   ++count;
   partly_read = false;
   set_pointer(recno);

@@ -42,6 +42,46 @@ TEST_F(KeyedFileTest, DuplicatesKeepTheOrderAdded) {
   EXPECT_EQ(f.trans.error().substr(0, 16), "RECORD NOT FOUND");
 }
 
+// Adds inside a batch write their row with its record number in one
+// statement: the numbers still follow the file's own, are never given
+// twice (a record deleted in the batch keeps its number taken), a
+// duplicate is refused and takes none, and after a rolled back batch the
+// next number is read afresh.
+TEST_F(KeyedFileTest, AddsInABatchTakeTheFilesNextNumbersAndNeverOneTwice) {
+  ASSERT_NO_FATAL_FAILURE(add_trans(f, 1, "A"));
+  const RecordNumber first = f.trans.pointer();
+  std::vector<RecordNumber> numbers;
+  ASSERT_TRUE(f.engine.begin_batch());
+  for (int ntry : {2, 3}) {
+    ASSERT_NO_FATAL_FAILURE(add_trans(f, ntry, "B"));
+    numbers.push_back(f.trans.pointer());
+  }
+  f.trans.erase();  // entry 3
+  ASSERT_EQ(f.trans.error_code(), 0);
+  f.trans.clear();
+  f.t.NTRY = 2;  // a duplicate: refused, no number taken
+  f.trans.add();
+  EXPECT_EQ(f.trans.error_code(), file_error::duplicate_key);
+  ASSERT_NO_FATAL_FAILURE(add_trans(f, 4, "B"));
+  numbers.push_back(f.trans.pointer());
+  ASSERT_TRUE(f.engine.commit_batch());
+  EXPECT_EQ(numbers, (std::vector<RecordNumber>{first + 1, first + 2, first + 3}));
+
+  // A batch rolled back gives its numbers back to no one: the next batch
+  // reads the file's own.
+  ASSERT_TRUE(f.engine.begin_batch());
+  ASSERT_NO_FATAL_FAILURE(add_trans(f, 5, "C"));
+  f.engine.rollback_batch();
+  ASSERT_TRUE(f.engine.begin_batch());
+  ASSERT_NO_FATAL_FAILURE(add_trans(f, 6, "C"));
+  const RecordNumber after_rollback = f.trans.pointer();
+  ASSERT_TRUE(f.engine.commit_batch());
+  EXPECT_GT(after_rollback, first + 3);
+
+  EXPECT_EQ(entries(f, QVT::QVTRN), (std::vector<int>{1, 2, 4, 6}));
+  EXPECT_EQ(integrity(dir.file("QVTRANS.DAT")), "ok");
+}
+
 TEST_F(KeyedFileTest, TextKeysFoldOnlyLowerCaseLetters) {
   for (const char* g : {"[x", "b", "Zed", "a", " a", "\x84" "tsch", "A1"}) add_group(f, g);
   // ' ' < 'A' (a) < "A1" < 'B' (b) < 'Z' < '[' < 0x84 (not folded to anything)

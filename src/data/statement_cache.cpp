@@ -95,6 +95,26 @@ std::string StatementCache::sql(const StatementId& id) const {
       return "UPDATE " + table_ + " SET " + set + " WHERE " + record + " = ?1";
     }
 
+    case StatementKind::insert_numbered: {
+      std::string cols = record, params = "?" + std::to_string(n + 1 + static_cast<int>(keys.size()));
+      for (int i = 0; i < n; ++i) {
+        cols += ", " + quoted(layout_.fields[i].name);
+        params += ", ?" + std::to_string(i + 1);
+      }
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        cols += ", " + quoted(key_column(keys[k]));
+        params += ", ?" + std::to_string(n + 1 + static_cast<int>(k));
+      }
+      return "INSERT INTO " + table_ + " (" + cols + ") VALUES (" + params + ")";
+    }
+
+    case StatementKind::last_number: {
+      // The table is "schema"."name": its schema's sequence table.
+      const std::size_t dot = table_.find("\".\"");
+      const std::string schema = dot == std::string::npos ? "main" : table_.substr(0, dot + 1);
+      return "SELECT seq FROM " + schema + ".sqlite_sequence WHERE name = '" + std::string(layout_.prefix) + "'";
+    }
+
     case StatementKind::rewrite: {
       std::string set;
       for (int i = 0; i < n; ++i) set += (i ? ", " : "") + quoted(layout_.fields[i].name) + " = ?" + std::to_string(i + 1);

@@ -32,6 +32,8 @@ enum class StatementKind {
   savepoint,           ///< SAVEPOINT qv_add: an add's own savepoint
   release,             ///< RELEASE qv_add
   rollback_to,         ///< ROLLBACK TO qv_add
+  insert_numbered,     ///< as rewrite's parameters: a new row with its record number and every key
+  last_number,         ///< the highest record number ever given (the table's AUTOINCREMENT sequence)
   // One key.
   get_by_key,          ///< the first full row whose key lies in [?1, ?2]
   erase,               ///< deletes row ?1, returning its value of the key
@@ -96,7 +98,7 @@ class StatementCache {
   }
 
  private:
-  static constexpr std::size_t kFileKinds = 9;  // get_by_number .. rollback_to
+  static constexpr std::size_t kFileKinds = 11;  // get_by_number .. last_number
   static constexpr std::size_t kSeekForms = 4 * 2 * 2 * 2;  // where x descending x full x limited
   static constexpr std::size_t kCountForms = 4 * 2;         // where x limited
   static constexpr std::size_t kPerKey = 2 + kSeekForms + kCountForms;  // get_by_key, erase, seeks, counts
@@ -114,6 +116,8 @@ class StatementCache {
       case StatementKind::savepoint: return 6;
       case StatementKind::release: return 7;
       case StatementKind::rollback_to: return 8;
+      case StatementKind::insert_numbered: return 9;
+      case StatementKind::last_number: return 10;
       case StatementKind::get_by_key: return key;
       case StatementKind::erase: return key + 1;
       case StatementKind::seek:
