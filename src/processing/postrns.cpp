@@ -66,7 +66,7 @@ void POSTRNS(Context& ctx) {
   QVM& item = ctx.QVM;
   const QVT& entry = ctx.QVT;
   long posted = 0, left = 0;
-  const bool done = run_batch(ctx, posting_window(), [&]() -> const KeyedFile* {
+  auto post = [&]() -> const KeyedFile* {
     posted = left = 0;
     std::vector<Entry> entries;
     ctx.QVTRANS.set(QVT::QVTRN);
@@ -131,8 +131,8 @@ void POSTRNS(Context& ctx) {
     ctx.QVTRANS.erase_each(found);
     if (ctx.QVTRANS.error_code() != 0) return &ctx.QVTRANS;
     return nullptr;
+  };
+  run_batch(ctx, posting_window(), post, [&] {
+    return counted(posted, "transaction") + " posted, " + std::to_string(left) + " left in the journal";
   });
-  if (done)
-    ctx.screen.set_status(counted(posted, "transaction") + " posted, " + std::to_string(left) +
-                          " left in the journal");
 }
