@@ -209,12 +209,13 @@ class KeyedFile;
 /// of `found_in`'s key `key`, are the value of a record of `found_in` in
 /// that key (letter case folded as the key orders), when `found_in` is
 /// given. The fields are the addresses of the selected file's buffer's
-/// members.
+/// members. The records numbered in `except` are never taken.
 struct Selection {
   std::vector<const double*> nonzero;
   const KeyedFile* found_in = nullptr;
   KeyId key = 0;
   std::vector<const void*> fields;
+  std::vector<RecordNumber> except = {};
 };
 
 /// One data file and its record buffer, opened on an engine that outlives
