@@ -368,7 +368,7 @@ TEST_F(CommandLineTest, ImportAndRestoreAreRefusedBesideARunningProgram) {
   TempDir work;
   fill();
   std::string error, made;
-  ASSERT_EQ(t.engine.snapshot(t.dir.file(kSnapshotFolder), &error, &made), 0) << error;
+  ASSERT_EQ(t.engine.snapshot(t.dir.file(kSnapshotFolder), &error, nullptr, &made), 0) << error;
   DirectoryLock running;
   ASSERT_TRUE(running.acquire(t.dir.path(), &error)) << error;
   const std::string before = exported(t.dir.path(), "groups", work.file("g0"));
@@ -392,7 +392,7 @@ TEST_F(CommandLineTest, ARestoreIsUndoneByRestoringTheSnapshotItTook) {
   };
   fill();
   const std::string first = files();
-  ASSERT_EQ(t.engine.snapshot(t.dir.file(kSnapshotFolder), &error, &made), 0) << error;
+  ASSERT_EQ(t.engine.snapshot(t.dir.file(kSnapshotFolder), &error, nullptr, &made), 0) << error;
   group("Water", "l");
   ctx.QVM.NUM = "A1";
   ctx.QVM.DESC = "Diesel";
@@ -422,7 +422,7 @@ TEST_F(CommandLineTest, ASnapshotThatIsNotWholeIsNotRestored) {
   TempDir work;
   std::string made, error;
   fill();
-  ASSERT_EQ(t.engine.snapshot(t.dir.file(kSnapshotFolder), &error, &made), 0) << error;
+  ASSERT_EQ(t.engine.snapshot(t.dir.file(kSnapshotFolder), &error, nullptr, &made), 0) << error;
   group("Water", "l");
   const std::string before = exported(dir(), "groups", work.file("g.csv"));
   const std::string folder = t.dir.file(std::string(kSnapshotFolder) + "/" + made);

@@ -2,7 +2,9 @@
 // restore keep in the data directory's `snapshots` folder, listed, and one
 // of them put back.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -23,6 +25,17 @@ std::string snapshot_folder(const CommandEnv& env) { return env.data_dir + "/" +
 // "2026-12-20 10:15:30" from a snapshot's name.
 std::string when_of(const std::string& name) {
   return name.substr(0, 10) + " " + name.substr(11, 2) + ":" + name.substr(13, 2) + ":" + name.substr(15, 2);
+}
+
+// Whether `name` in the snapshots folder is a snapshot the program made (a
+// folder of its own there, holding data files of ours and nothing else;
+// nothing followed through a link).
+bool ours(const CommandEnv& env, const std::string& name) {
+  const int dir = ::open(snapshot_folder(env).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return false;
+  const SnapshotContents contents = snapshot_contents(dir, name);
+  ::close(dir);
+  return contents == SnapshotContents::marked || contents == SnapshotContents::unmarked;
 }
 
 bool only_help(const Args& args, const char* me, const CommandEnv& env, int* status) {
@@ -49,7 +62,7 @@ int snapshots_command(const Args& args, const CommandEnv& env) {
   for (const auto& entry : fs::directory_iterator(snapshot_folder(env), ec)) {
     const std::string name = entry.path().filename().string();
     SnapshotOrder order;
-    if (snapshot_order(name, &order) && entry.is_directory(ec)) found.emplace_back(order, name);
+    if (snapshot_order(name, &order) && ours(env, name)) found.emplace_back(order, name);
   }
   std::sort(found.begin(), found.end());
   if (found.empty()) {
@@ -78,9 +91,16 @@ int restore_command(const Args& args, const CommandEnv& env) {
   if (!snapshot_order(name, &order))
     return say(env, me, "'" + name + "' is not a snapshot's name ('quorvesta snapshots' lists them)", exit_status::refused);
   const std::string folder = snapshot_folder(env) + "/" + name;
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return say(env, me, "no snapshot " + name + " in " + snapshot_folder(env), exit_status::refused);
+  if (!ours(env, name)) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+      return say(env, me, "no snapshot " + name + " in " + snapshot_folder(env), exit_status::refused);
+    }
+    return say(env, me,
+               folder + " is not a snapshot as the program makes them (it holds more, or other, than data "
+                        "files of ours); nothing restored",
+               exit_status::refused);
+  }
 
   // The lock outlives the files: it goes only once they are closed.
   DirectoryLock lock;
@@ -107,7 +127,7 @@ int restore_command(const Args& args, const CommandEnv& env) {
       }
     } aside_guard{aside};
     std::string made;
-    if (const int code = s.engine.snapshot(snapshot_folder(env), &error, &made); code != 0)
+    if (const int code = s.engine.snapshot(snapshot_folder(env), &error, nullptr, &made); code != 0)
       return say(env, me, error + "; nothing restored", exit_status::refused);
     if (const int code = s.engine.restore(aside, &error); code != 0)
       return say(env, me, name + ": " + error + "; nothing restored (the files as they were are in snapshot " + made + ")",

@@ -69,6 +69,8 @@ struct Engine::Impl {
   std::uint64_t rollbacks = 0;
   /// The processing runs' snapshot folder, when set (Engine::keep_snapshots_in).
   std::optional<std::string> snapshots;
+  /// Tests: shown each change a snapshot makes to its folder (Engine::on_snapshot_change).
+  std::function<bool(const std::string&)> snapshot_hook;
   int inject_countdown = 0;
   int inject_code = 0;
   /// Record counts of the open files, with their values when the batch began.

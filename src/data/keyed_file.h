@@ -102,16 +102,25 @@ class Engine {
   /// Keeps a copy of every open data file, as it stands, in a new folder of
   /// `folder` named by the date and time ("2026-12-20_101530", "-2" after it
   /// for a second one in the same second), made through SQLite's online
-  /// backup and built under a temporary name, synced, then renamed into
-  /// place: a folder under that name always holds the whole snapshot. Once it
-  /// is in place the oldest are deleted so that the last `kSnapshotsKept`
-  /// (data/snapshot.h) stay. Refused outside the files' reach (inside a
-  /// batch). Returns 0, or 49 when another program held a file and the
-  /// in-use handler gave up, or 92 with `error` saying why the snapshot could
-  /// not be made (a full disk, a folder that cannot be written); nothing of
-  /// a snapshot not made is left looking like one.
+  /// backup and built under a temporary name beside the program's mark
+  /// (`kSnapshotMark`), synced, then renamed into place: a folder under that
+  /// name always holds the whole snapshot. Once it is in place the oldest
+  /// snapshots of the program's own are deleted so that the last
+  /// `kSnapshotsKept` (data/snapshot.h) stay; nothing else in `folder` is
+  /// touched, and `not_deleted`, when given, is set to how many that were to
+  /// go could not be deleted (the others go all the same). Refused outside
+  /// the files' reach (inside a batch). Returns 0, or 49 when another
+  /// program held a file and the in-use handler gave up, or 92 with `error`
+  /// saying why the snapshot could not be made (a full disk; a `folder` that
+  /// cannot be made or written, is a symbolic link or is not a folder);
+  /// nothing of a snapshot not made is left looking like one.
   /// `made`, when given, gets the new snapshot's name.
-  int snapshot(const std::string& folder, std::string* error, std::string* made = nullptr);
+  int snapshot(const std::string& folder, std::string* error, int* not_deleted = nullptr,
+               std::string* made = nullptr);
+  /// Tests: `hook` is shown each change a snapshot is about to make to the
+  /// folders in its folder ("rename A B", "unlink A/F", "rmdir A"); false
+  /// makes the change fail as the disk would.
+  void on_snapshot_change(std::function<bool(const std::string& change)> hook);
   /// Puts back the files of the snapshot in folder `snapshot` in place of
   /// the open data files (every one of them must be in it), as one batch:
   /// every record of every file is replaced by the snapshot's, record
@@ -223,12 +232,13 @@ class KeyedFile;
 /// of `found_in`'s key `key`, are the value of a record of `found_in` in
 /// that key (letter case folded as the key orders), when `found_in` is
 /// given. The fields are the addresses of the selected file's buffer's
-/// members.
+/// members. The records numbered in `except` are never taken.
 struct Selection {
   std::vector<const double*> nonzero;
   const KeyedFile* found_in = nullptr;
   KeyId key = 0;
   std::vector<const void*> fields;
+  std::vector<RecordNumber> except = {};
 };
 
 /// One data file and its record buffer, opened on an engine that outlives

@@ -384,6 +384,11 @@ bool KeyedFile::Impl::selection_sql(const Selection& which, std::string* sql, st
     *why = "the selection selects by nothing";
     return false;
   }
+  if (!which.except.empty()) {
+    std::string numbers;
+    for (RecordNumber n : which.except) numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
+    where += " AND " + table + "." + quoted(kRecordColumn) + " NOT IN (" + numbers + ")";
+  }
   *sql = " WHERE " + where;
   return true;
 }

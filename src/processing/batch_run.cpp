@@ -5,15 +5,17 @@
 
 #include "data/file_error.h"
 
-bool run_batch(Context& ctx, WindowSpec window, const std::function<const KeyedFile*()>& writes) {
+bool run_batch(Context& ctx, WindowSpec window, const std::function<const KeyedFile*()>& writes,
+               const std::function<std::string()>& done) {
   Window shown(ctx.screen, std::move(window));
   ctx.screen.hide_cursor();
   ctx.screen.flush();
   std::string refused;
   // The run cannot be taken back, so the files as they stand are kept
   // first; a run whose snapshot could not be made does not start.
+  int not_deleted = 0;
   if (const std::string folder = ctx.engine.snapshot_folder(); !folder.empty()) {
-    const int kept = ctx.engine.snapshot(folder, &refused);
+    const int kept = ctx.engine.snapshot(folder, &refused, &not_deleted);
     // Given up in the "File In Use" box: nothing has changed.
     if (kept == file_error::in_use) return false;
     if (kept != 0) {
@@ -28,8 +30,11 @@ bool run_batch(Context& ctx, WindowSpec window, const std::function<const KeyedF
     if (!batch.held()) return false;
     if (const KeyedFile* failed = writes()) {
       refused = std::string(failed->error());
+    } else if (batch.commit()) {
+      ctx.screen.set_status(done() + (not_deleted ? "; " + counted(not_deleted, "snapshot") + " not deleted" : ""));
+      return true;
     } else {
-      return batch.commit();
+      return false;
     }
   }
   // The batch has been rolled back: nothing is held while the box waits.

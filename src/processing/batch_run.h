@@ -10,6 +10,8 @@
 ///    cannot be made stops the run before it starts, with the stop box and
 ///    the reason; a file another program holds brings up the "File In Use"
 ///    box first, and giving up there ends the run with nothing changed.
+///    An old snapshot that could not be deleted does not stop the run: the
+///    status line says so after what the run did.
 ///  - The window is shown at once, since the run reads no key that would
 ///    show it, and it closes when the run ends.
 ///  - `writes` makes the run's reads and writes and returns the file whose
@@ -24,14 +26,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "data/keyed_file.h"
 #include "context/context.h"
 #include "screen/window.h"
 
 /// Runs `writes` as one batch under `window`. True when the batch was
-/// committed: the run is in the files.
-bool run_batch(Context& ctx, WindowSpec window, const std::function<const KeyedFile*()>& writes);
+/// committed: the run is in the files, and the status line says what it did
+/// (`done`, asked once it is in the files).
+bool run_batch(Context& ctx, WindowSpec window, const std::function<const KeyedFile*()>& writes,
+               const std::function<std::string()>& done);
 
 /// The number of a history file's next run, for a file whose key `by_run`
 /// starts with the run number from the newest down and whose buffer holds

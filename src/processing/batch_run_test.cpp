@@ -1,7 +1,9 @@
 // The snapshot that posting and the period reset keep before they change
 // the files: made before each run (not when the reset is cancelled), holding
-// the files as they were, the last ten kept over eleven runs, and a run
-// whose snapshot cannot be made stopped before it changes anything.
+// the files as they were, the last ten kept over eleven runs, a run whose
+// snapshot cannot be made (a `snapshots` that is a file, or a link to a
+// user's folder) stopped before it changes anything, and an old snapshot
+// that cannot be deleted said on the status line after what the run did.
 
 #include "processing/batch_run.h"
 
@@ -83,15 +85,68 @@ TEST_P(RunSnapshots, ElevenRunsLeaveTheLastTen) {
 }
 
 TEST_P(RunSnapshots, ARunWhoseSnapshotCannotBeMadeDoesNotStart) {
-  std::ofstream(folder()) << "a file where the folder goes\n";
-  const auto before = std::make_pair(items(), journal());
-  t.keys.add({[&] {
-                EXPECT_TRUE(screen_shows(ctx.screen, "Program Stop"));
-                EXPECT_TRUE(screen_shows(ctx.screen, "SNAPSHOT NOT MADE"));
-              },
-              key::Enter});
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& folder, const std::string& user);
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a file where the folder goes",
+       [](const std::string& folder, const std::string&) { std::ofstream(folder) << "a file in the way\n"; },
+       "not a folder"},
+      {"a link to a user's folder",
+       [](const std::string& folder, const std::string& user) {
+         std::filesystem::create_directory_symlink(user, folder);
+       },
+       "a symbolic link, not a folder"},
+  };
+  // The user's folders are named as snapshots are.
+  const std::string user = t.dir.file("user");
+  for (int n = 10; n <= 21; ++n) {
+    std::filesystem::create_directories(user + "/2000-01-01_0000" + std::to_string(n));
+    std::ofstream(user + "/2000-01-01_0000" + std::to_string(n) + "/photo.jpg") << "theirs\n";
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(folder());
+    c.make(folder(), user);
+    const auto before = std::make_pair(items(), journal());
+    t.keys.add({[&] {
+                  EXPECT_TRUE(screen_shows(ctx.screen, "Program Stop"));
+                  EXPECT_TRUE(screen_shows(ctx.screen, "SNAPSHOT NOT MADE"));
+                  // The whole reason, as far as the status line goes.
+                  const std::string why = "SNAPSHOT NOT MADE (" + folder() + ": " + c.why + ")";
+                  EXPECT_EQ(ctx.screen.status(), why.substr(0, Screen::kStatusWidth));
+                },
+                key::Enter});
+    t.run(GetParam().run);
+    EXPECT_EQ(std::make_pair(items(), journal()), before);
+    for (int n = 10; n <= 21; ++n) {
+      EXPECT_TRUE(std::filesystem::exists(user + "/2000-01-01_0000" + std::to_string(n) + "/photo.jpg")) << n;
+    }
+  }
+}
+
+TEST_P(RunSnapshots, AnOldSnapshotThatCannotBeDeletedIsSaidAfterWhatTheRunDid) {
+  std::string error;
+  for (int n = 0; n < 10; ++n) ASSERT_EQ(ctx.engine.snapshot(folder(), &error), 0) << error;
+  const std::string oldest = snapshots_in(folder()).front();
+  ctx.engine.on_snapshot_change([&](const std::string& change) {
+    return !change.starts_with("unlink .old-" + oldest + "/");
+  });
+  const bool posting = GetParam().run == POSTRNS;
+  const std::string done = posting ? "1 transaction posted, 1 left in the journal" : "Period reset: 2 items";
   t.run(GetParam().run);
-  EXPECT_EQ(std::make_pair(items(), journal()), before);
+  EXPECT_EQ(ctx.screen.status(), done + "; 1 snapshot not deleted");
+  EXPECT_EQ(snapshots_in(folder()).size(), 10u);
+  EXPECT_TRUE(std::filesystem::exists(folder() + "/.old-" + oldest));
+
+  // Once it can be, it goes.
+  ctx.engine.on_snapshot_change(nullptr);
+  t.run(GetParam().run);
+  EXPECT_EQ(ctx.screen.status(), posting ? "0 transactions posted, 1 left in the journal" : done);
+  EXPECT_FALSE(std::filesystem::exists(folder() + "/.old-" + oldest));
+  EXPECT_EQ(snapshots_in(folder()).size(), 10u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, RunSnapshots, testing::ValuesIn(kRuns), case_name<RunCase>);

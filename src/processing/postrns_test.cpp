@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "base/keys.h"
 #include "base/program_end.h"
+#include "support/keyed_file_fixture.h"
 #include "support/processing_fixture.h"
 
 namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct ItemIn {
   const char* num;
@@ -36,6 +40,9 @@ struct PostingCase {
   std::vector<EntryIn> entries;
   std::vector<std::string> items_after;  ///< item_line of every item, in item order
   std::vector<int> left;                 ///< the entries still in the journal
+  const char* says;                      ///< on the status line afterwards
+  /// SQL run on the item file from outside before the posting, if any.
+  const char* outside = nullptr;
 };
 
 // An item of the fixture after posting: group "Fuel", unit "L", reserved
@@ -51,37 +58,44 @@ const PostingCase kCases[] = {
      {{"A1", "Diesel", 82000, 1, 2, 3, 4}},
      {},
      {posted("A1", "Diesel", 82000, "1", "2", "3", "4")},
-     {}},
+     {},
+     "0 transactions posted, 0 left in the journal"},
     {"two transactions for one item add up in both totals",
      {{"A1", "Diesel", 82000, 1, 10, 7, 70}},
      {{1, 82500, "A1", "Diesel", 2, 10}, {2, 82501, "A1", "Diesel", 3, 15}},
      {posted("A1", "Diesel", 82501, "6", "35", "12", "95")},
-     {}},
+     {},
+     "2 transactions posted, 0 left in the journal"},
     {"a description that no longer matches leaves the transaction",
      {{"A1", "Diesel", 82000, 1, 2, 3, 4}},
      {{1, 82500, "A1", "Diesel oil", 2, 10}},
      {posted("A1", "Diesel", 82000, "1", "2", "3", "4")},
-     {1}},
+     {1},
+     "0 transactions posted, 1 left in the journal"},
     {"an item number not on file leaves the transaction",
      {{"A1", "Diesel", 82000, 1, 2, 3, 4}},
      {{1, 82500, "B9", "Diesel", 2, 10}},
      {posted("A1", "Diesel", 82000, "1", "2", "3", "4")},
-     {1}},
+     {1},
+     "0 transactions posted, 1 left in the journal"},
     {"a negative quantity and amount lower both totals",
      {{"A1", "Diesel", 82000, 5, 50, 9, 90}},
      {{1, 82500, "A1", "Diesel", -2, -20}},
      {posted("A1", "Diesel", 82500, "3", "30", "7", "70")},
-     {}},
+     {},
+     "1 transaction posted, 0 left in the journal"},
     {"the item takes the date of its highest entry, not the latest date",
      {{"A1", "Diesel", 82000, 0, 0, 0, 0}},
      {{-3, 82600, "A1", "Diesel", 1, 1}, {4, 82400, "A1", "Diesel", 1, 1}},
      {posted("A1", "Diesel", 82400, "2", "2", "2", "2")},
-     {}},
+     {},
+     "2 transactions posted, 0 left in the journal"},
     {"the item is found whatever the letter case, and keeps its own",
      {{"A1", "Diesel", 82000, 0, 0, 0, 0}},
      {{1, 82500, "a1", "DIESEL", 2, 10}},
      {posted("A1", "Diesel", 82500, "2", "10", "2", "10")},
-     {}},
+     {},
+     "1 transaction posted, 0 left in the journal"},
     {"transactions left between posted ones keep their place and none is passed over",
      {{"A1", "Diesel", 82000, 0, 0, 0, 0}, {"B2", "Paint", 82000, 0, 0, 0, 0}},
      {{1, 82501, "A1", "Diesel", 1, 10},
@@ -91,13 +105,57 @@ const PostingCase kCases[] = {
       {5, 82505, "B2", "Varnish", 7, 70}},
      {posted("A1", "Diesel", 82504, "4", "40", "4", "40"),
       posted("B2", "Paint", 82503, "2", "20", "2", "20")},
-     {2, 5}},
+     {2, 5},
+     "3 transactions posted, 2 left in the journal"},
     // Added one transaction at a time: (0.1 + 0.2) + 0.3, not 0.1 + (0.2 + 0.3).
     {"the sums are made one transaction at a time, in entry order",
      {{"A1", "Diesel", 82000, 0, 0.1, 0, 0.1}},
      {{1, 82500, "A1", "Diesel", 0, 0.2}, {2, 82500, "A1", "Diesel", 0, 0.3}},
      {posted("A1", "Diesel", 82500, "0", "0.6000000000000001", "0", "0.6000000000000001")},
-     {}},
+     {},
+     "2 transactions posted, 0 left in the journal"},
+    // A sum that is no finite number: the transaction stays, and so do its
+    // item's later ones; the other items are posted as ever.
+    {"an infinite total and a transaction of minus infinity, whose sum is NaN, leave the transaction",
+     {{"A1", "Diesel", 82000, 1, kInf, 3, kInf}, {"B2", "Paint", 82000, 0, 0, 0, 0}},
+     {{1, 82500, "A1", "Diesel", 1, -kInf}, {2, 82501, "B2", "Paint", 2, 20}},
+     {posted("A1", "Diesel", 82000, "1", "inf", "3", "inf"), posted("B2", "Paint", 82501, "2", "20", "2", "20")},
+     {1},
+     "1 transaction posted, 1 left in the journal (1: sum out of range)"},
+    {"an infinite total is no finite sum either: every transaction of its item stays",
+     {{"A1", "Diesel", 82000, 0, 0, 0, -kInf}},
+     {{1, 82500, "A1", "Diesel", 1, 10}, {2, 82501, "A1", "Diesel", 0, 0}},
+     {posted("A1", "Diesel", 82000, "0", "0", "0", "-inf")},
+     {1, 2},
+     "0 transactions posted, 2 left in the journal (2: sum out of range)"},
+    {"an infinite amount stays, whatever the total",
+     {{"A1", "Diesel", 82000, 0, 0, 0, 0}},
+     {{1, 82500, "A1", "Diesel", 1, kInf}},
+     {posted("A1", "Diesel", 82000, "0", "0", "0", "0")},
+     {1},
+     "0 transactions posted, 1 left in the journal (1: sum out of range)"},
+    // 1e308 + 1e308 is beyond the largest number; 1e308 + 1e308 - 1e308
+    // would not be, but adding it after the one left would change the sum.
+    {"the first sum out of range stops its item there, and its later transactions stay",
+     {{"A1", "Diesel", 82000, 0, 1e308, 0, 0}, {"B2", "Paint", 82000, 0, 0, 0, 0}},
+     {{1, 82501, "A1", "Diesel", 1, 2},
+      {2, 82502, "A1", "Diesel", 1, 1e308},
+      {3, 82503, "B2", "Paint", 1, 1e308},
+      {4, 82504, "A1", "Diesel", 1, -1e308},
+      {5, 82505, "X9", "Gone", 1, 1},
+      {6, 82506, "B2", "Paint", 1, 1e308}},
+     {posted("A1", "Diesel", 82501, "1", "1e+308", "1", "2"), posted("B2", "Paint", 82503, "1", "1e+308", "1", "1e+308")},
+     {2, 4, 5, 6},
+     "2 transactions posted, 4 left in the journal (3: sum out of range)"},
+    // A NaN cannot be stored as a number: the file keeps the text, which
+    // reads as 0.
+    {"a NaN written from outside reads as 0",
+     {{"A1", "Diesel", 82000, 1, 2, 3, 4}},
+     {{1, 82500, "A1", "Diesel", 1, 10}},
+     {posted("A1", "Diesel", 82500, "2", "10", "4", "14")},
+     {},
+     "1 transaction posted, 0 left in the journal",
+     "UPDATE QVM SET PDAMT = 'NaN'"},
 };
 
 void PrintTo(const PostingCase& c, std::ostream* os) { *os << c.name; }
@@ -108,6 +166,7 @@ struct PostingRun : ProcessingTest {};
 TEST_P(Posting, PostsTheJournalIntoItsItems) {
   const PostingCase& c = GetParam();
   for (const ItemIn& i : c.items) item(i.num, i.desc, i.dat, i.pdqty, i.pdamt, i.tdqty, i.tdamt);
+  if (c.outside) run_sql(t.dir.file("QVMASTER.DAT"), c.outside);
   std::vector<std::string> left, kept;
   for (const EntryIn& e : c.entries) {
     transaction(e.ntry, e.dat, e.num, e.desc, e.qty, e.amt);
@@ -119,6 +178,7 @@ TEST_P(Posting, PostsTheJournalIntoItsItems) {
   EXPECT_EQ(items(), c.items_after);
   EXPECT_EQ(journal(), left);
   EXPECT_EQ(history(), kept);
+  EXPECT_EQ(ctx.screen.status(), c.says);
   EXPECT_FALSE(ctx.engine.in_batch());
 }
 

@@ -33,7 +33,7 @@ WindowSpec standby_window() {
 void RESETPD(Context& ctx) {
   KeyedFile& items = ctx.QVMASTER;
   KeyedFile& closed = ctx.QVCLOSE;
-  const bool done = run_batch(ctx, standby_window(), [&]() -> const KeyedFile* {
+  auto reset = [&]() -> const KeyedFile* {
     QVC& closing = ctx.QVC;
     const std::int32_t run = next_run_number(closed, QVC::QVCRUN, closing.RUN);
     if (run == 0) return &closed;
@@ -46,7 +46,7 @@ void RESETPD(Context& ctx) {
     if (closed.error_code() != 0) return &closed;
     items.zero_each({&ctx.QVM.PDQTY, &ctx.QVM.PDAMT});
     return items.error_code() == 0 ? nullptr : &items;
-  });
+  };
   // Every item on file was rewritten.
-  if (done) ctx.screen.set_status("Period reset: " + counted(items.records(), "item"));
+  run_batch(ctx, standby_window(), reset, [&] { return "Period reset: " + counted(items.records(), "item"); });
 }

@@ -1,7 +1,11 @@
 // What every report keeps, over files of several pages: whole pages of 66
-// lines, each starting with the report's page header, and one printer run.
+// lines, each starting with the report's page header, and one printer run;
+// and over figures that are no finite number (put into the files from
+// outside), each figure printed as its field shows one that does not fit.
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "support/golden.h"
 #include "reports/reports.h"
@@ -58,6 +62,32 @@ TEST_F(ReportsTest, EveryPageOfEveryReportIsSixtySixLinesUnderItsHeader) {
       EXPECT_NE(lines[static_cast<std::size_t>(page * 66 + 3)].find(c.title), std::string::npos) << "page " << page + 1;
     }
     EXPECT_EQ(t.printer.out.back(), '\r');  // the footer's last CR ends the run
+  }
+}
+
+// Infinities of both signs, whose sums and unit costs are NaN: every report
+// runs to its end and shows them as the display format does, all stars.
+TEST_F(ReportsTest, FiguresThatAreNoFiniteNumberPrintAsStars) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  item("A1", "Diesel", "Fuel", "L", 0, kInf, kInf, -kInf, kInf);
+  item("A1", "Diesel bulk", "Fuel", "L", 0, -kInf, -kInf, kInf, 1);
+  item("B2", "Paint", "Fuel", "L", 0, 1, 2, 3, 4);
+  group("Fuel", "L");
+  transaction(1, 0, "R1", "A1", "Diesel", "L", kInf, -kInf);
+  transaction(2, 0, "R1", "A1", "Diesel", "L", 1, kInf);
+  ctx.REPORT_GROUP = "Fuel";
+  const std::pair<const char*, void (*)(Context&)> reports[] = {
+      {"ENTRYRPT", ENTRYRPT}, {"TRNREFRPT", TRNREFRPT}, {"FLITMCOSRPT", FLITMCOSRPT}, {"FLGRPRPT", FLGRPRPT},
+      {"SGRPRPT", SGRPRPT},   {"MASTLIST", MASTLIST},
+  };
+  for (const auto& [name, run] : reports) {
+    SCOPED_TRACE(name);
+    t.printer.out.clear();
+    run(ctx);
+    EXPECT_EQ(line_feeds(t.printer.out) % 66, 0);
+    EXPECT_NE(t.printer.out.find("*********"), std::string::npos);
+    EXPECT_EQ(t.printer.out.find("inf"), std::string::npos);
+    EXPECT_EQ(t.printer.out.find("nan"), std::string::npos);
   }
 }
 
