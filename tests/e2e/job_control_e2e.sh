@@ -20,22 +20,14 @@ shell=$(e2e_tmux list-panes -t qv -F '#{pane_pid}')
 pid=$(pgrep -P "$shell" -f "$bin" | head -1)
 [ -n "$pid" ] || e2e_fail "the program's process is not found"
 
-# The mouse reported in SGR mode (1000 and 1006), or not.
-mouse_reported() {
-  local deadline=$((SECONDS + E2E_TIMEOUT))
-  until [ "$(e2e_pane '#{mouse_standard_flag}#{mouse_sgr_flag}')" = "$1" ]; do
-    [ $SECONDS -ge $deadline ] && e2e_fail "$2: the mouse modes are $(e2e_pane '#{mouse_standard_flag}#{mouse_sgr_flag}')"
-    sleep 0.1
-  done
-}
-mouse_reported 11 "running"
+e2e_mouse_reported 11 "running"
 
 kill -TSTP "$pid"
 e2e_wait "Stopped"
 e2e_wait_gone "Press ENTER to continue..."
 state=$(ps -o stat= -p "$pid")
 [[ $state == T* ]] || e2e_fail "not stopped: $state"
-mouse_reported 00 "stopped"
+e2e_mouse_reported 00 "stopped"
 # The shell's own settings: what is typed is echoed.
 e2e_type "echo typed-in-the-shell"
 e2e_wait "echo typed-in-the-shell"
@@ -44,11 +36,11 @@ e2e_keys C-u
 e2e_type "fg"
 e2e_keys Enter
 e2e_wait "Press ENTER to continue..."
-mouse_reported 11 "after fg"
+e2e_mouse_reported 11 "after fg"
 # Raw again: Enter is taken at once and the menu comes.
 e2e_keys Enter
 e2e_wait " Group Items "
 e2e_keys End Enter
 e2e_wait "shell>"
 e2e_wait_gone " Group Items "
-mouse_reported 00 "ended"
+e2e_mouse_reported 00 "ended"

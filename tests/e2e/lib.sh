@@ -217,3 +217,15 @@ e2e_add_item() {
   e2e_wait_gone "*** COST ITEM ***"
   e2e_wait "$desc"
 }
+
+# Waits until the pane's mouse modes (normal tracking and SGR, as tmux
+# shows them: "11" on, "00" off) are `$1`; `$2` names the moment for the
+# failure.
+e2e_mouse_reported() {
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  until [ "$(e2e_pane "#{mouse_standard_flag}#{mouse_sgr_flag}")" = "$1" ]; do
+    [ $SECONDS -ge $deadline ] &&
+      e2e_fail "$2: the mouse modes are $(e2e_pane "#{mouse_standard_flag}#{mouse_sgr_flag}"), not $1"
+    sleep 0.1
+  done
+}

@@ -25,18 +25,11 @@ col_of() {
   echo $((${#prefix} + 1))
 }
 click_on() { e2e_mouse 0 "$(col_of "$1")" "$(row_of "$1")"; }
-mouse_reported() {
-  local deadline=$((SECONDS + E2E_TIMEOUT))
-  until [ "$(e2e_pane '#{mouse_standard_flag}#{mouse_sgr_flag}')" = "$1" ]; do
-    [ $SECONDS -ge $deadline ] && e2e_fail "$step: the mouse modes are $(e2e_pane '#{mouse_standard_flag}#{mouse_sgr_flag}'), not $1"
-    sleep 0.1
-  done
-}
 
 step="the title"
 e2e_start "$bin"
 e2e_wait "Press ENTER to continue..."
-mouse_reported 11
+e2e_mouse_reported 11 "$step"
 e2e_mouse 0 40 10  # the title takes no clicks
 e2e_mouse 65 40 10
 e2e_keys Enter
@@ -99,12 +92,12 @@ step="Quit, clicked"
 click_on " Quit "
 e2e_wait_exit
 [ "$E2E_STATUS" = 0 ] || e2e_fail "$step: exit status $E2E_STATUS"
-mouse_reported 00
+e2e_mouse_reported 00 "$step"
 e2e_next_run
 
 step="QUORVESTA_MOUSE=off"
 e2e_start "$bin" QUORVESTA_MOUSE=off
 e2e_past_title
-mouse_reported 00
+e2e_mouse_reported 00 "$step"
 e2e_quit
 echo "mouse: ok"
