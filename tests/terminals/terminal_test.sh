@@ -207,6 +207,13 @@ fi
 
 # The keys a plain shell receives, before the program ran.
 defaults=(ctrl+Return ctrl+Escape Escape ctrl+j KP_Enter Up F1 ctrl+Prior alt+x shift+Tab)
+# GNU screen and tmux with their own settings hold an Esc for 300 or 500 ms
+# and join it to a key that comes within that time: what the shell gets of
+# an Esc then depends on the moment the next key comes, so there the keys
+# before and after the program leave the lone Esc out.
+case $host in
+  screen-default | tmux-default) defaults=(ctrl+Return ctrl+j KP_Enter Up F1 ctrl+Prior alt+x shift+Tab) ;;
+esac
 tt_wait_file "$TT_WORK/bytes.before.ready"
 tt_key "${defaults[@]}" period
 tt_wait_file "$TT_WORK/bytes.before"
