@@ -41,6 +41,14 @@ struct Cursor {
   void stop_keeping() { stmt = nullptr; }
 };
 
+/// A data file attached to the engine's connection: its schema and its
+/// file's name.
+struct AttachedFile {
+  std::string schema, file_name;
+};
+/// The files attached to the connection, main first (data/snapshot.cpp).
+std::vector<AttachedFile> attached_files(sqlite3* db);
+
 struct Engine::Impl {
   std::string dir;
   std::string vfs;

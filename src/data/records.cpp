@@ -139,3 +139,10 @@ const Layout& QVC::layout() {
                         }};
   return l;
 }
+
+const Layout* layout_named(std::string_view file_name) {
+  for (const Layout* l : {&QVM::layout(), &QVT::layout(), &QVG::layout(), &QVH::layout(), &QVC::layout()}) {
+    if (file_name == l->file_name) return l;
+  }
+  return nullptr;
+}

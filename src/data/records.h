@@ -139,3 +139,7 @@ struct QVG {
   static constexpr KeyId QVGRP = 0;  ///< DESC, unique
   static const Layout& layout();
 };
+
+/// The layout of the data file of that name ("QVGROUP.DAT"); null for a
+/// name that is none of the five.
+const Layout* layout_named(std::string_view file_name);

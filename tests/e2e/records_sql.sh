@@ -56,3 +56,18 @@ qv_entries_sql() {
 qv_numbered_items() {
   seq 0 $(($1 - 1)) | awk '{ printf "N%06d|Item %d|Fuel|L|82400|%d|%.2f|%d|%.2f\n", $1, $1, $1 % 97, ($1 % 1000) * 1.25, $1 % 89, ($1 % 777) * 3.5 }'
 }
+
+# The files of DIR (made empty by the program) filled with a small day: the
+# group Fuel, the items A1 Diesel and B2 Petrol, and one transaction of
+# each (entries 1 and 2, references INV-1 and INV-2).
+qv_small_day() {
+  printf 'Fuel|L\n' | qv_groups_sql | sqlite3 "$1/QVGROUP.DAT"
+  qv_items_sql <<'DATA' | sqlite3 "$1/QVMASTER.DAT"
+A1|Diesel|Fuel|L|82400|10|15|100|150
+B2|Petrol|Fuel|L|82400|1|2|3|4
+DATA
+  qv_entries_sql <<'DATA' | sqlite3 "$1/QVTRANS.DAT"
+1|82510|INV-1|A1|Diesel|L|20|30.5
+2|82511|INV-2|B2|Petrol|L|8|200
+DATA
+}

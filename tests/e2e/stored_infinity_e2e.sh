@@ -14,15 +14,7 @@ step="first start"
 e2e_start "$bin"
 e2e_past_title
 e2e_quit
-printf 'Fuel|L\n' | qv_groups_sql | sqlite3 "$E2E_DIR/QVGROUP.DAT"
-qv_items_sql <<'DATA' | sqlite3 "$E2E_DIR/QVMASTER.DAT"
-A1|Diesel|Fuel|L|82400|10|15|100|150
-B2|Petrol|Fuel|L|82400|1|2|3|4
-DATA
-qv_entries_sql <<'DATA' | sqlite3 "$E2E_DIR/QVTRANS.DAT"
-1|82510|INV-1|A1|Diesel|L|20|30.5
-2|82511|INV-2|B2|Petrol|L|8|200
-DATA
+qv_small_day "$E2E_DIR"
 sqlite3 "$E2E_DIR/QVMASTER.DAT" "UPDATE QVM SET TDAMT = 9e999 WHERE NUM LIKE 'A1%'"
 sqlite3 "$E2E_DIR/QVTRANS.DAT" "UPDATE QVT SET AMT = -9e999 WHERE NTRY = 1"
 
