@@ -20,8 +20,9 @@
 /// the rest, the real-time signals too), which is then raised again with its
 /// default action, so the exit status tells; and on a crash (SIGSEGV, SIGBUS,
 /// SIGFPE, SIGILL, SIGABRT), from a signal handler that only writes bytes
-/// prepared beforehand and calls tcsetattr. On the way out the handler also
-/// ends the printer command still running (platform/command_groups.h).
+/// prepared beforehand and calls tcsetattr (platform/terminal_signals.h).
+/// On the way out the handler also ends the printer command still running
+/// (platform/command_groups.h).
 /// SIGPIPE and SIGXFSZ are ignored while the terminal is taken: the write
 /// that meets one fails with an error that the program reports.
 ///
