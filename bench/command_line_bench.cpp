@@ -172,6 +172,8 @@ int main() {
     const Timed trans = median_of_children(with_items, [&] {
       run_quiet({"quorvesta", "--data", into.path(), "import", "transactions", source.file("trans.csv")});
     });
+    // The shell starts from the same empty journal the runs above started from.
+    with_items();
     auto shell_fresh_t = [&] {
       fs::remove(shell_db.file("QVTRANS.DAT"));
       fs::copy_file(into.file("QVTRANS.DAT"), shell_db.file("QVTRANS.DAT"));

@@ -172,7 +172,25 @@ int Engine::Impl::make_durable(const std::string& schema) {
   return rc;
 }
 
+namespace {
+
+// SQLite's count of the memory it holds is kept under a global mutex on
+// every allocation, and nothing here reads it: turned off, the same work
+// takes about a tenth less time. It can be set only before SQLite starts,
+// so the first engine does it; when something else started SQLite first,
+// the count simply stays on.
+void configure_sqlite_once() {
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
+}
+
+}  // namespace
+
 Engine::Engine(std::string dir, std::string vfs) : impl_(std::make_unique<Impl>()) {
+  configure_sqlite_once();
   impl_->dir = std::move(dir);
   impl_->vfs = std::move(vfs);
 }
