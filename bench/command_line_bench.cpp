@@ -74,10 +74,16 @@ struct Timed {
   long peak_kb = 0;
 };
 
+// Each run starts from a settled disk: what the runs before it wrote (a
+// million items' file, a copy) is on the disk first, or the kernel's
+// writing it out lands in the run's own syncs, as much as doubling them.
+void settle() { sync(); }
+
 Timed median_of_children(const std::function<void()>& before, const std::function<void()>& work) {
   std::vector<double> s, kb;
   for (int i = 0; i < 3; ++i) {
     before();
+    settle();
     const bench::ChildRun r = bench::in_child(work);
     s.push_back(r.seconds);
     kb.push_back(static_cast<double>(r.peak_kb));
@@ -89,6 +95,7 @@ double median_of_shell(const std::function<void()>& before, const std::string& c
   std::vector<double> s;
   for (int i = 0; i < 3; ++i) {
     before();
+    settle();
     s.push_back(bench::seconds_of(command));
   }
   return bench::median(s);

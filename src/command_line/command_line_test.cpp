@@ -296,6 +296,31 @@ TEST_F(CommandLineTest, EveryRefusedRowIsSaidAndNothingIsWritten) {
   }
 }
 
+// Rows go in many at a time, and a duplicate is found only when its rows
+// are written: the refusals still come in the order of their lines, and
+// each one is counted.
+TEST_F(CommandLineTest, RefusalsOfAManyRowImportComeInTheOrderOfTheirLines) {
+  TempDir work;
+  std::string csv = "DESC,UNIT\n";
+  for (int i = 2; i <= 201; ++i) {
+    const std::string desc = i == 150 ? "Group 10" : i == 151 ? "" : i == 190 ? "group 185" : "Group " + std::to_string(i);
+    csv += desc + ",kg\n";
+  }
+  spit(work.file("g.csv"), csv);
+  const Ran ran = quorvesta(t.dir.path(), {"import", "groups", work.file("g.csv")});
+  EXPECT_EQ(ran.status, 1) << ran.err;
+  const std::size_t line150 = ran.err.find("line 150: DESC: DUPLICATE NOT ALLOWED");
+  const std::size_t line151 = ran.err.find("line 151: DESC: is required");
+  const std::size_t line190 = ran.err.find("line 190: DESC: DUPLICATE NOT ALLOWED");
+  ASSERT_NE(line150, std::string::npos) << ran.err;
+  ASSERT_NE(line151, std::string::npos) << ran.err;
+  ASSERT_NE(line190, std::string::npos) << ran.err;
+  EXPECT_LT(line150, line151);
+  EXPECT_LT(line151, line190);
+  EXPECT_NE(ran.err.find("3 rows refused; nothing imported"), std::string::npos) << ran.err;
+  EXPECT_EQ(exported(dir(), "groups", work.file("out.csv")), "DESC,UNIT\r\n");
+}
+
 TEST_F(CommandLineTest, AFileThatIsNotAsTheExportWritesItIsRefusedWhole) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"DESC,UNIT,COLOUR\nOil,l,red\n", "no field 'COLOUR'"},

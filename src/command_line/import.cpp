@@ -18,7 +18,6 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 
 #include "command_line/commands.h"
 #include "command_line/csv.h"
@@ -95,29 +94,55 @@ class Import {
  public:
   Import(Session& s, const Importable& what, const CommandEnv& env, const std::string& csv_name)
       : s_(s), ctx_(s.ctx), what_(what), env_(env), csv_name_(csv_name), file_(what.file(ctx_)),
-        layout_(file_.layout()), buffer_(what.buffer(ctx_)), form_(what.form(ctx_)) {
+        layout_(file_.layout()), buffer_(what.buffer(ctx_)), form_(what.form(ctx_)),
+        held_(file_, [this](long line) { refused_as_duplicate(line); }) {
     for (const FormField& f : form_.fields) {
       if (f.role != FormField::Role::data) continue;
       const auto* at = static_cast<const char*>(address_of(f.field.var));
       for (const FieldDesc& d : layout_.fields)
         if (at == static_cast<const char*>(buffer_) + d.offset) rules_.push_back({&d, &f});
     }
+    for (std::string_view name : what.lookup_fields) lookup_by_.push_back(field_named(layout_, name));
+    unit_ = field_named(layout_, "UNIT");
   }
 
   /// The header row: false (and said why) when it refuses the file.
   bool header(const CsvRecord& r);
-  /// One row: true when it passed and was added.
+  /// One row: true when it passed (a unique key may still refuse it when it
+  /// is written: it is then said, and counted, as refused).
   bool row(const CsvRecord& r);
   /// The first entry number a transaction without one may take.
   void start_entries();
+  /// Adds the rows still held back; after it `refused` counts every row.
+  void finish() { write_held(); }
 
   long refused = 0, added = 0;
 
  private:
+  // A refusal is said after those of the rows before it: the rows held
+  // back are written first.
   void refuse(long line, std::string_view field, const std::string& why) {
+    write_held();
+    say(line, field, why);
+  }
+  void say(long line, std::string_view field, const std::string& why) {
     std::fprintf(env_.err, "quorvesta import: %s line %ld: %.*s: %s\n", csv_name_.c_str(), line,
                  static_cast<int>(field.size()),
                  field.data(), why.c_str());
+  }
+  void write_held() {
+    if (!held_.write()) failed();
+  }
+  [[noreturn]] void failed() {
+    throw ProgramEnd{exit_status::refused, std::string(file_.name()) + ": " + std::string(file_.error())};
+  }
+  void refused_as_duplicate(long line) {
+    std::string_view name = "";
+    for (const FormRule& rule : rules_)
+      if (rule.form_field == duplicate_field_) name = rule.field->name;
+    say(line, name, "DUPLICATE NOT ALLOWED: a record of this key is on file or in an earlier row");
+    ++refused;
+    --added;
   }
   const FormRule* rule_of(const FieldDesc* f) const {
     for (const FormRule& r : rules_)
@@ -146,43 +171,53 @@ class Import {
   void* buffer_;
   FormSpec form_;
   std::vector<FormRule> rules_;
+  /// The field of the form that completes the unique key.
+  const FormField* duplicate_field_ = nullptr;
+  /// The rows passed, added many to a statement.
+  HeldAdds held_;
   std::vector<const FieldDesc*> columns_;  ///< by place in the row
   std::int32_t next_entry_ = 1;
-  /// The related records looked up so far, by what the row names them by,
-  /// as their buffers held them (empty: none found). Nothing changes the
-  /// related file during the import, so a look-up made once stands; at most
-  /// kRemembered are kept, so memory stays the same for any file.
+  /// The row's fields the look-up finds the related record by, and its unit.
+  std::vector<const FieldDesc*> lookup_by_;
+  const FieldDesc* unit_ = nullptr;
+  /// The related records looked up lately, as their buffers held them: a
+  /// slot for each of kRemembered values of what the rows name them by,
+  /// chosen by its hash, the later look-up taking the slot. Nothing changes
+  /// the related file during the import, so a look-up made once stands, and
+  /// memory stays the same for any file.
+  struct LookedUp {
+    std::string by;      ///< empty: the slot holds nothing
+    bool found = false;
+    std::string record;  ///< the related buffer's bytes, when found
+  };
   static constexpr std::size_t kRemembered = 4096;
-  std::unordered_map<std::string, std::string> looked_up_;
+  std::vector<LookedUp> looked_up_ = std::vector<LookedUp>(kRemembered);
+  std::string by_;
   /// Reads the related record as the form's look-up does, or as it was
   /// read before; false when there is none.
   bool look_up(const Lookup& lookup);
 };
 
 bool Import::look_up(const Lookup& lookup) {
-  std::string by;
-  for (std::string_view name : what_.lookup_fields) {
-    const FieldDesc* f = field_named(layout_, name);
-    by.append(static_cast<const char*>(buffer_) + f->offset, f->width);
-  }
+  by_.clear();
+  for (const FieldDesc* f : lookup_by_) by_.append(static_cast<const char*>(buffer_) + f->offset, f->width);
   KeyedFile& related = what_.related(ctx_);
   void* record = what_.related_buffer(ctx_);
   const std::size_t size = related.layout().record_size;
-  if (const auto known = looked_up_.find(by); known != looked_up_.end()) {
-    if (known->second.empty()) return false;
-    std::memcpy(record, known->second.data(), size);
-    return true;
+  LookedUp& slot = looked_up_[std::hash<std::string>{}(by_) % kRemembered];
+  if (slot.by == by_) {
+    if (slot.found) std::memcpy(record, slot.record.data(), size);
+    return slot.found;
   }
   if (what_.before_lookup) what_.before_lookup(ctx_);
   lookup.read(ctx_);
   if (related.error_code() != 0 && related.error_code() != file_error::not_found) {
     throw ProgramEnd{exit_status::refused, std::string(related.name()) + ": " + std::string(related.error())};
   }
-  const bool found = related.error_code() == 0;
-  if (looked_up_.size() < kRemembered) {
-    looked_up_.emplace(std::move(by), found ? std::string(static_cast<const char*>(record), size) : std::string());
-  }
-  return found;
+  slot.by = by_;
+  slot.found = related.error_code() == 0;
+  if (slot.found) slot.record.assign(static_cast<const char*>(record), size);
+  return slot.found;
 }
 
 bool Import::header(const CsvRecord& r) {
@@ -262,7 +297,6 @@ bool Import::row(const CsvRecord& r) {
     }
   }
   // The form's rules, field by field in the form's order.
-  const FormField* duplicate_field = nullptr;
   for (const FormField& ff : form_.fields) {
     if (ff.role != FormField::Role::data) continue;
     const FieldDesc* f = nullptr;
@@ -272,7 +306,7 @@ bool Import::row(const CsvRecord& r) {
       refuse(r.line, f->name, "is required");
       ok = false;
     }
-    if (ff.rule.duplicate_key) duplicate_field = &ff;
+    if (ff.rule.duplicate_key) duplicate_field_ = &ff;
     if (ff.rule.lookup) {
       if (!look_up(*ff.rule.lookup)) {
         refuse(r.line, what_.lookup_field, std::string(what_.lookup_refusal));
@@ -281,16 +315,10 @@ bool Import::row(const CsvRecord& r) {
         // The record keeps a unit given in the row, its own copy as the
         // export wrote it; an empty one is the related record's.
         std::string given_unit;
-        if (unit_given) {
-          const FieldDesc* u = field_named(layout_, "UNIT");
-          given_unit.assign(static_cast<const char*>(buffer_) + u->offset, u->width);
-        }
+        if (unit_given) given_unit.assign(static_cast<const char*>(buffer_) + unit_->offset, unit_->width);
         ff.rule.lookup->take(ctx_);
         if (form_.derive) form_.derive(ctx_);
-        if (unit_given) {
-          const FieldDesc* u = field_named(layout_, "UNIT");
-          std::memcpy(static_cast<char*>(buffer_) + u->offset, given_unit.data(), u->width);
-        }
+        if (unit_given) std::memcpy(static_cast<char*>(buffer_) + unit_->offset, given_unit.data(), unit_->width);
       }
     }
   }
@@ -298,20 +326,10 @@ bool Import::row(const CsvRecord& r) {
     ++refused;
     return false;
   }
-  file_.add();
-  if (file_.error_code() == file_error::duplicate_key) {
-    std::string_view name = "";
-    for (const FormRule& rule : rules_)
-      if (rule.form_field == duplicate_field) name = rule.field->name;
-    refuse(r.line, name, "DUPLICATE NOT ALLOWED: a record of this key is on file or in an earlier row");
-    ++refused;
-    return false;
-  }
-  if (file_.error_code() != 0) {
-    throw ProgramEnd{exit_status::refused, std::string(file_.name()) + ": " + std::string(file_.error())};
-  }
+  // A row that a unique key refuses is said when it is written.
   if (&file_ == &ctx_.QVTRANS && ctx_.QVT.NTRY >= next_entry_) next_entry_ = ctx_.QVT.NTRY + 1;
   ++added;
+  if (!held_.add(r.line)) failed();
   return true;
 }
 
@@ -381,6 +399,7 @@ int import_command(const Args& args, const CommandEnv& env) {
     if (!read) return say(env, me, csv_name + ": " + error + "; the file is not imported", exit_status::refused);
     if (!header_ok) return exit_status::refused;
     if (!seen_header) return say(env, me, csv_name + ": no header row; the file is not imported", exit_status::refused);
+    run.finish();
     if (run.refused > 0) {
       return say(env, me,
                  std::to_string(run.refused) + (run.refused == 1 ? " row" : " rows") + " refused; nothing imported",

@@ -359,12 +359,14 @@ void KeyedFile::Impl::get_by_key(KeyId key, const std::string* value) {
   if (!read_begun()) return;
   const KeyDesc& k = layout.keys[key];
   const std::string lo = value ? *value : key_value(k);
-  const std::string hi = last_stored_key(k, lo);
+  // A unique key stores the value alone: the one entry it can have is lo.
+  const std::string hi = k.duplicates ? last_stored_key(k, lo) : std::string();
+  const std::string& last = k.duplicates ? hi : lo;
   sqlite3_stmt* s = statement({StatementKind::get_by_key, key});
   if (!s) return;
   InUse use(s);
   sqlite3_bind_blob(s, 1, lo.data(), static_cast<int>(lo.size()), SQLITE_STATIC);
-  sqlite3_bind_blob(s, 2, hi.data(), static_cast<int>(hi.size()), SQLITE_STATIC);
+  sqlite3_bind_blob(s, 2, last.data(), static_cast<int>(last.size()), SQLITE_STATIC);
   land_on_row(s, file_error::not_found);
 }
 
@@ -399,7 +401,8 @@ void KeyedFile::Impl::take_row(sqlite3_stmt* s) {
   read_fields(s, layout, buf);
   partly_read = false;
   set_pointer(sqlite3_column_int64(s, 0));
-  bound = column_blob(s, order_column());
+  bound.assign(static_cast<const char*>(sqlite3_column_blob(s, order_column())),
+               static_cast<std::size_t>(sqlite3_column_bytes(s, order_column())));
   bound_pending = false;
   pos = Pos::on;
 }

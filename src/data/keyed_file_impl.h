@@ -58,13 +58,25 @@ struct KeyedFile::Impl {
   RecordNumber next_number = 0;
   std::int64_t next_number_count = -1;
   std::uint64_t next_number_rollbacks = 0;
-  /// An add inside a batch as one statement: the row with its record number
-  /// (`recno`) and every key. `not_done` when it could not be done so (the
-  /// number was taken after all), and the add goes the usual way.
+  /// Makes next_number the record number the next add gives; false when
+  /// it cannot be known (a table without a sequence).
+  bool know_next_number();
+  /// Binds, from parameter `first` on, insert_numbered's parameters for
+  /// `record` as record number `n`; `keys` (one a key) holds the stored
+  /// keys until the statement has run.
+  void bind_numbered(sqlite3_stmt* s, int first, const void* record, RecordNumber n, std::string* keys) const;
+  /// Adds inside a batch as one statement: `rows` records (1, or
+  /// kHeldRows), one after another at `records`, each row with its record
+  /// number and every key; `last` gets the last one's number. `not_done`
+  /// when it could not be done so (a number was taken after all), and the
+  /// adds go the usual way; `duplicate` when a unique key value is taken,
+  /// and nothing of it is added.
   enum class Numbered { done, duplicate, failed, not_done };
-  Numbered add_numbered(RecordNumber* recno);
-  /// The file's state after its add of record `recno`.
-  void added(RecordNumber recno);
+  Numbered add_numbered(const char* records, int rows, RecordNumber* last);
+  std::vector<std::string> numbered_keys;
+  /// The file's state after its add of `records` records, the last of them
+  /// record `recno`.
+  void added(RecordNumber recno, int records);
 
   int err = 0;
   std::string err_text;

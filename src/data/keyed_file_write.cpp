@@ -5,6 +5,7 @@
 // it commits on its own.
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -78,44 +79,64 @@ bool KeyedFile::Impl::exec(StatementKind kind) {
 }
 
 
-KeyedFile::Impl::Numbered KeyedFile::Impl::add_numbered(RecordNumber* recno) {
-  sqlite3* db = engine.db();
+bool KeyedFile::Impl::know_next_number() {
   const Engine::Impl& e = *engine.impl_;
-  const bool known = next_number != 0 && next_number_count == count && next_number_rollbacks == e.rollbacks &&
-                     sqlite3_last_insert_rowid(db) == next_number - 1;
-  if (!known) {
-    // The table's sequence holds the highest number it ever gave.
-    // A table without a sequence (not made by the program) goes the usual
-    // way: nothing here is a failure.
-    int prepared = SQLITE_OK;
-    sqlite3_stmt* last = stmts.get({StatementKind::last_number}, &prepared);
-    if (!last) return Numbered::not_done;
-    InUse use(last);
-    const int rc = sqlite3_step(last);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Numbered::not_done;
-    next_number = (rc == SQLITE_ROW ? sqlite3_column_int64(last, 0) : 0) + 1;
+  if (next_number != 0 && next_number_count == count && next_number_rollbacks == e.rollbacks &&
+      sqlite3_last_insert_rowid(engine.db()) == next_number - 1) {
+    return true;
   }
+  // The table's sequence holds the highest number it ever gave. A table
+  // without a sequence (not made by the program) goes the usual way:
+  // nothing here is a failure.
   int prepared = SQLITE_OK;
-  sqlite3_stmt* ins = stmts.get({StatementKind::insert_numbered}, &prepared);
+  sqlite3_stmt* last = stmts.get({StatementKind::last_number}, &prepared);
+  if (!last) return false;
+  InUse use(last);
+  const int rc = sqlite3_step(last);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
+  next_number = (rc == SQLITE_ROW ? sqlite3_column_int64(last, 0) : 0) + 1;
+  next_number_rollbacks = e.rollbacks;
+  next_number_count = count;
+  return true;
+}
+
+void KeyedFile::Impl::bind_numbered(sqlite3_stmt* s, int first, const void* record, RecordNumber n,
+                                    std::string* keys) const {
+  const int fields = static_cast<int>(layout.fields.size());
+  bind_fields(s, first, layout, record);
+  for (std::size_t k = 0; k < layout.keys.size(); ++k) {
+    keys[k] = stored_key(layout, layout.keys[k], record, n);
+    sqlite3_bind_blob(s, first + fields + static_cast<int>(k), keys[k].data(), static_cast<int>(keys[k].size()),
+                      SQLITE_STATIC);
+  }
+  sqlite3_bind_int64(s, first + fields + static_cast<int>(layout.keys.size()), n);
+}
+
+KeyedFile::Impl::Numbered KeyedFile::Impl::add_numbered(const char* records, int rows, RecordNumber* last) {
+  if (!know_next_number()) return Numbered::not_done;
+  int prepared = SQLITE_OK;
+  sqlite3_stmt* ins =
+      stmts.get({rows == 1 ? StatementKind::insert_numbered : StatementKind::insert_numbered_rows}, &prepared);
   if (!ins) return Numbered::not_done;
-  const int n = static_cast<int>(layout.fields.size());
-  *recno = next_number;
+  const int per = static_cast<int>(layout.fields.size() + 1 + layout.keys.size());
+  numbered_keys.resize(static_cast<std::size_t>(rows) * layout.keys.size());
+  const RecordNumber first = next_number;
   next_number = 0;
-  std::vector<std::string> values;
   InUse use(ins);
-  bind_fields(ins, 1, layout, buf);
-  bind_keys(ins, n + 1, *recno, Keys::all, values);
-  sqlite3_bind_int64(ins, n + 1 + static_cast<int>(layout.keys.size()), *recno);
+  for (int r = 0; r < rows; ++r) {
+    bind_numbered(ins, 1 + r * per, records + static_cast<std::size_t>(r) * layout.record_size, first + r,
+                  numbered_keys.data() + static_cast<std::size_t>(r) * layout.keys.size());
+  }
   const int rc = sqlite3_step(ins);
   if (rc == SQLITE_DONE) {
-    next_number = *recno + 1;
-    next_number_count = count + 1;
-    next_number_rollbacks = e.rollbacks;
+    *last = first + rows - 1;
+    next_number = first + rows;
+    next_number_count = count + rows;
     return Numbered::done;
   }
-  // The number taken after all (another way of adding gave it): the add goes
+  // A number taken after all (another way of adding gave it): the adds go
   // the usual way, which lets SQLite choose.
-  if (sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_PRIMARYKEY) return Numbered::not_done;
+  if (sqlite3_extended_errcode(engine.db()) == SQLITE_CONSTRAINT_PRIMARYKEY) return Numbered::not_done;
   if (!is_failure(rc)) return Numbered::duplicate;
   failed(rc);
   return Numbered::failed;
@@ -128,9 +149,9 @@ void KeyedFile::Impl::add() {
     // In a batch no other program writes the file, and one statement does
     // the whole add: no savepoint, no second statement for the keys.
     RecordNumber recno = 0;
-    switch (add_numbered(&recno)) {
+    switch (add_numbered(static_cast<const char*>(buf), 1, &recno)) {
       case Numbered::done:
-        added(recno);
+        added(recno, 1);
         return;
       case Numbered::duplicate:
         set_error(file_error::duplicate_key);
@@ -177,11 +198,11 @@ void KeyedFile::Impl::add() {
     return;
   }
   if (!exec(StatementKind::release)) return;
-  added(recno);
+  added(recno, 1);
 }
 
-void KeyedFile::Impl::added(RecordNumber recno) {
-  ++count;
+void KeyedFile::Impl::added(RecordNumber recno, int records) {
+  count += records;
   partly_read = false;
   set_pointer(recno);
   bound = stored(layout.keys[order], recno);
@@ -484,4 +505,77 @@ void KeyedFile::Impl::erase_each(const Selection& which) {
   pos = Pos::start;
   bound.clear();
   set_pointer(0);
+}
+
+// ---------------------------------------------------------------------------
+// Held adds
+
+HeldAdds::HeldAdds(KeyedFile& file, std::function<void(long tag)> refused)
+    : file_(file), refused_(std::move(refused)) {}
+
+HeldAdds::~HeldAdds() = default;
+
+bool HeldAdds::add(long tag) {
+  KeyedFile::Impl& f = *file_.impl_;
+  const char* record = static_cast<const char*>(f.buf);
+  if (!f.engine.in_batch() || f.not_open()) return add_one(record, tag);
+  records_.append(record, f.layout.record_size);
+  tags_.push_back(tag);
+  f.ok();
+  return tags_.size() < static_cast<std::size_t>(kHeldRows) || write();
+}
+
+// One record through KeyedFile::add, the buffer put back after it.
+bool HeldAdds::add_one(const char* record, long tag) {
+  KeyedFile::Impl& f = *file_.impl_;
+  std::string kept;
+  if (record != f.buf) {
+    kept.assign(static_cast<const char*>(f.buf), f.layout.record_size);
+    std::memcpy(f.buf, record, f.layout.record_size);
+  }
+  file_.add();
+  if (!kept.empty()) std::memcpy(f.buf, kept.data(), kept.size());
+  if (f.err == file_error::duplicate_key) {
+    f.ok();
+    refused_(tag);
+    return true;
+  }
+  return f.err == 0;
+}
+
+bool HeldAdds::write() {
+  KeyedFile::Impl& f = *file_.impl_;
+  std::string records = std::move(records_);
+  std::vector<long> tags = std::move(tags_);
+  records_.clear();
+  tags_.clear();
+  if (tags.size() == static_cast<std::size_t>(kHeldRows)) {
+    KeyedFile::Impl::Numbered done = KeyedFile::Impl::Numbered::not_done;
+    f.retrying([&] {
+      // Refused as KeyedFile::add refuses a write (a lost batch; a test's
+      // failure of the nth add, which counts each record as an add).
+      for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (f.write_refused()) {
+          done = KeyedFile::Impl::Numbered::failed;
+          return;
+        }
+      }
+      f.before_write();
+      RecordNumber last = 0;
+      done = f.add_numbered(records.data(), kHeldRows, &last);
+      if (done == KeyedFile::Impl::Numbered::done) {
+        f.added(last, kHeldRows);
+      }
+    });
+    switch (done) {
+      case KeyedFile::Impl::Numbered::done: return true;
+      case KeyedFile::Impl::Numbered::failed: return false;
+      case KeyedFile::Impl::Numbered::duplicate:
+      case KeyedFile::Impl::Numbered::not_done: break;  // one at a time finds which
+    }
+  }
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    if (!add_one(records.data() + i * f.layout.record_size, tags[i])) return false;
+  }
+  return true;
 }

@@ -82,6 +82,91 @@ TEST_F(KeyedFileTest, AddsInABatchTakeTheFilesNextNumbersAndNeverOneTwice) {
   EXPECT_EQ(integrity(dir.file("QVTRANS.DAT")), "ok");
 }
 
+// The buffer set as add_trans sets it, and nothing added.
+void fill_trans(Files& f, int ntry) {
+  f.trans.clear();
+  f.t.NTRY = static_cast<std::int16_t>(ntry);
+  f.t.AMT = ntry * 1.5;
+}
+
+// Held adds write many records to a statement: every record lands with the
+// file's next numbers and both its keys, whether it went in a full
+// statement or in the rest; a record whose unique key is on file, or was
+// held before it in the same statement or an earlier one, is refused by
+// its tag, in order, and the others go in all the same.
+TEST_F(KeyedFileTest, HeldAddsAddManyToAStatementAndRefuseEachDuplicateByItsTag) {
+  ASSERT_NO_FATAL_FAILURE(add_trans(f, 5, "ON FILE"));
+  const RecordNumber first = f.trans.pointer();
+  std::vector<long> refused;
+  ASSERT_TRUE(f.engine.begin_batch());
+  {
+    HeldAdds held(f.trans, [&](long tag) { refused.push_back(tag); });
+    // Entries 1 .. 150 (2 full statements and 22 more), of which 5 is on
+    // file, 70 comes twice within the second statement and 20 comes again
+    // in the rest.
+    for (int i = 1; i <= 152; ++i) {
+      const int ntry = i == 100 ? 70 : i == 140 ? 20 : i > 140 ? i - 2 : i > 100 ? i - 1 : i;
+      f.trans.clear();
+      f.t.NTRY = static_cast<std::int16_t>(ntry);
+      f.t.REF = "R" + std::to_string(i % 7);
+      f.t.AMT = i;
+      ASSERT_TRUE(held.add(i)) << f.trans.error();
+    }
+    f.t.REF = "KEPT";
+    ASSERT_TRUE(held.write()) << f.trans.error();
+    EXPECT_EQ(f.t.REF.trimmed(), "KEPT");  // the buffer as it was
+  }
+  ASSERT_TRUE(f.engine.commit_batch());
+  EXPECT_EQ(refused, (std::vector<long>{5, 100, 140}));
+  EXPECT_EQ(f.trans.records(), 1 + 152 - 3);
+  std::vector<int> expected;
+  for (int i = 1; i <= 150; ++i) expected.push_back(i);
+  EXPECT_EQ(entries(f, QVT::QVTRN), expected);
+  // Each record as it was held, under both keys, numbered after the file's.
+  f.t.NTRY = 70;
+  f.trans.get(QVT::QVTRN);
+  ASSERT_EQ(f.trans.error_code(), 0);
+  EXPECT_EQ(f.t.AMT, 70);
+  EXPECT_GT(f.trans.pointer(), first);
+  f.t.REF = "R0";
+  f.trans.get(QVT::QVTRNRF);
+  ASSERT_EQ(f.trans.error_code(), 0);
+  EXPECT_EQ(f.t.NTRY, 7);
+  EXPECT_EQ(integrity(dir.file("QVTRANS.DAT")), "ok");
+
+  // Outside a batch each record is added at once, a duplicate refused then.
+  refused.clear();
+  HeldAdds held(f.trans, [&](long tag) { refused.push_back(tag); });
+  fill_trans(f, 151);
+  ASSERT_TRUE(held.add(1));
+  EXPECT_EQ(f.trans.records(), 151);
+  fill_trans(f, 151);
+  ASSERT_TRUE(held.add(2));
+  EXPECT_EQ(refused, (std::vector<long>{2}));
+  EXPECT_EQ(f.trans.error_code(), 0);
+}
+
+// A write refused inside a statement of held adds (here a full disk at the
+// 70th record) fails the add that wrote it, with the file's error, and the
+// batch leaves nothing.
+TEST_F(KeyedFileTest, AFailedStatementOfHeldAddsFailsAndTheBatchLeavesNothing) {
+  ASSERT_TRUE(f.engine.begin_batch());
+  f.engine.inject_write_error(70, file_error::disk_full);
+  bool failed = false;
+  {
+    HeldAdds held(f.trans, [](long) { ADD_FAILURE() << "no duplicate here"; });
+    for (int i = 1; i <= 130 && !failed; ++i) {
+      fill_trans(f, i);
+      failed = !held.add(i);
+    }
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(f.trans.error_code(), file_error::disk_full);
+  f.engine.rollback_batch();
+  EXPECT_EQ(f.trans.records(), 0);
+  EXPECT_EQ(entries(f, QVT::QVTRN), std::vector<int>{});
+}
+
 TEST_F(KeyedFileTest, TextKeysFoldOnlyLowerCaseLetters) {
   for (const char* g : {"[x", "b", "Zed", "a", " a", "\x84" "tsch", "A1"}) add_group(f, g);
   // ' ' < 'A' (a) < "A1" < 'B' (b) < 'Z' < '[' < 0x84 (not folded to anything)

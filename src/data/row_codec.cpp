@@ -23,9 +23,9 @@ void bind_fields(sqlite3_stmt* s, int first, const Layout& layout, const void* r
       case FieldType::text: {
         const std::string_view text{reinterpret_cast<const char*>(p), f.width};
         // Printable ASCII is the same in both code pages: most texts are
-        // bound as they are, without a conversion.
+        // bound as they are, without a conversion or a copy.
         if (std::all_of(text.begin(), text.end(), printable)) {
-          sqlite3_bind_text(s, param, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+          sqlite3_bind_text(s, param, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
           break;
         }
         std::string utf8 = cp437::to_utf8(text);

@@ -13,7 +13,9 @@
 #include "data/records.h"
 
 /// Binds the fields of the record at `record` to parameters first ..
-/// first + fields - 1, in the layout's order.
+/// first + fields - 1, in the layout's order. A text is bound where it lies
+/// in the record, not copied: the record must stay as it is until the
+/// statement has run and its bindings are cleared.
 void bind_fields(sqlite3_stmt* s, int first, const Layout& layout, const void* record);
 
 /// Fills the record at `record` from a row whose columns 1 .. fields are the

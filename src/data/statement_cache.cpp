@@ -95,17 +95,22 @@ std::string StatementCache::sql(const StatementId& id) const {
       return "UPDATE " + table_ + " SET " + set + " WHERE " + record + " = ?1";
     }
 
-    case StatementKind::insert_numbered: {
-      std::string cols = record, params = "?" + std::to_string(n + 1 + static_cast<int>(keys.size()));
-      for (int i = 0; i < n; ++i) {
-        cols += ", " + quoted(layout_.fields[i].name);
-        params += ", ?" + std::to_string(i + 1);
+    case StatementKind::insert_numbered:
+    case StatementKind::insert_numbered_rows: {
+      // Row r's parameters follow row r - 1's: ?(r*per+1) .. ?(r*per+per).
+      const int rows = id.kind == StatementKind::insert_numbered ? 1 : kHeldRows;
+      const int per = n + 1 + static_cast<int>(keys.size());
+      std::string cols = record;
+      for (int i = 0; i < n; ++i) cols += ", " + quoted(layout_.fields[i].name);
+      for (const KeyDesc& k : keys) cols += ", " + quoted(key_column(k));
+      std::string values;
+      for (int r = 0; r < rows; ++r) {
+        const int at = r * per;
+        values += (r ? ", (?" : "(?") + std::to_string(at + per);
+        for (int i = 1; i < per; ++i) values += ", ?" + std::to_string(at + i);
+        values += ")";
       }
-      for (std::size_t k = 0; k < keys.size(); ++k) {
-        cols += ", " + quoted(key_column(keys[k]));
-        params += ", ?" + std::to_string(n + 1 + static_cast<int>(k));
-      }
-      return "INSERT INTO " + table_ + " (" + cols + ") VALUES (" + params + ")";
+      return "INSERT INTO " + table_ + " (" + cols + ") VALUES " + values;
     }
 
     case StatementKind::last_number: {

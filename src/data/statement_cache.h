@@ -19,6 +19,9 @@
 /// Which entries of a key a seek looks at, relative to the bound ?1.
 enum class Where { none, after, at_or_after, before };
 
+/// How many rows one statement of held adds inserts (HeldAdds).
+inline constexpr int kHeldRows = 64;
+
 /// What a statement does. The parameters are listed as the callers bind
 /// them; n is the number of fields, k a key's index.
 enum class StatementKind {
@@ -34,6 +37,7 @@ enum class StatementKind {
   rollback_to,         ///< ROLLBACK TO qv_add
   insert_numbered,     ///< as rewrite's parameters: a new row with its record number and every key
   last_number,         ///< the highest record number ever given (the table's AUTOINCREMENT sequence)
+  insert_numbered_rows,  ///< kHeldRows rows as insert_numbered's, row r's parameters r * (n + 1 + keys) on
   // One key.
   get_by_key,          ///< the first full row whose key lies in [?1, ?2]
   erase,               ///< deletes row ?1, returning its value of the key
@@ -98,7 +102,7 @@ class StatementCache {
   }
 
  private:
-  static constexpr std::size_t kFileKinds = 11;  // get_by_number .. last_number
+  static constexpr std::size_t kFileKinds = 12;  // get_by_number .. insert_numbered_rows
   static constexpr std::size_t kSeekForms = 4 * 2 * 2 * 2;  // where x descending x full x limited
   static constexpr std::size_t kCountForms = 4 * 2;         // where x limited
   static constexpr std::size_t kPerKey = 2 + kSeekForms + kCountForms;  // get_by_key, erase, seeks, counts
@@ -118,6 +122,7 @@ class StatementCache {
       case StatementKind::rollback_to: return 8;
       case StatementKind::insert_numbered: return 9;
       case StatementKind::last_number: return 10;
+      case StatementKind::insert_numbered_rows: return 11;
       case StatementKind::get_by_key: return key;
       case StatementKind::erase: return key + 1;
       case StatementKind::seek:
