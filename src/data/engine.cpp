@@ -10,15 +10,17 @@
 //  2. synchronous=EXTRA: a commit is on disk, journal deletion included,
 //     before the call returns.
 //  3. A write outside a batch is its own transaction, and a refused write
-//     (duplicate key) leaves a batch intact. Only an add uses a savepoint: it
-//     is an insert and, for a file with keys that allow duplicates, an update
-//     of those keys (they need the new record number), and a refusal of
-//     either rolls back to the savepoint; outside a batch the savepoint is
-//     the add's transaction. A delete is one statement, and so is each step
-//     of a rewrite (the fields alone where the row's keys stay, else the
-//     whole row; the first changes the row entirely or not at all), run as
-//     they are: SQLite undoes a statement that fails by itself and leaves
-//     the rest of the transaction alone.
+//     (duplicate key) leaves a batch intact. Inside a batch an add is one
+//     statement (the row with its record number and every key), and so are
+//     the held adds' rows, 64 to a statement. Elsewhere only an add uses a
+//     savepoint: it is an insert and, for a file with keys that allow
+//     duplicates, an update of those keys (they need the new record
+//     number), and a refusal of either rolls back to the savepoint; outside
+//     a batch the savepoint is the add's transaction. A delete is one
+//     statement, and so is each step of a rewrite (the fields alone where
+//     the row's keys stay, else the whole row; the first changes the row
+//     entirely or not at all), run as they are: SQLite undoes a statement
+//     that fails by itself and leaves the rest of the transaction alone.
 //  4. A disk failure rolls back the open transaction before the failure
 //     handler runs, because the handler may end the program by throwing. So
 //     does a file that another program holds locked for longer than the
