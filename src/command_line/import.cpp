@@ -24,6 +24,7 @@
 #include "command_line/fields.h"
 #include "command_line/session.h"
 #include "base/program_end.h"
+#include "data/held_adds.h"
 #include "platform/directory_lock.h"
 #include "tables_and_forms/tranupd.h"
 #include "tables_and_forms/updgrps.h"
@@ -102,6 +103,8 @@ class Import {
       for (const FieldDesc& d : layout_.fields)
         if (at == static_cast<const char*>(buffer_) + d.offset) rules_.push_back({&d, &f});
     }
+    for (const FormRule& rule : rules_)
+      if (rule.form_field->rule.duplicate_key) duplicate_name_ = rule.field->name;
     for (std::string_view name : what.lookup_fields) lookup_by_.push_back(field_named(layout_, name));
     unit_ = field_named(layout_, "UNIT");
   }
@@ -137,10 +140,7 @@ class Import {
     throw ProgramEnd{exit_status::refused, std::string(file_.name()) + ": " + std::string(file_.error())};
   }
   void refused_as_duplicate(long line) {
-    std::string_view name = "";
-    for (const FormRule& rule : rules_)
-      if (rule.form_field == duplicate_field_) name = rule.field->name;
-    say(line, name, "DUPLICATE NOT ALLOWED: a record of this key is on file or in an earlier row");
+    say(line, duplicate_name_, "DUPLICATE NOT ALLOWED: a record of this key is on file or in an earlier row");
     ++refused;
     --added;
   }
@@ -171,8 +171,8 @@ class Import {
   void* buffer_;
   FormSpec form_;
   std::vector<FormRule> rules_;
-  /// The field of the form that completes the unique key.
-  const FormField* duplicate_field_ = nullptr;
+  /// The field that completes the unique key.
+  std::string_view duplicate_name_;
   /// The rows passed, added many to a statement.
   HeldAdds held_;
   std::vector<const FieldDesc*> columns_;  ///< by place in the row
@@ -306,7 +306,6 @@ bool Import::row(const CsvRecord& r) {
       refuse(r.line, f->name, "is required");
       ok = false;
     }
-    if (ff.rule.duplicate_key) duplicate_field_ = &ff;
     if (ff.rule.lookup) {
       if (!look_up(*ff.rule.lookup)) {
         refuse(r.line, what_.lookup_field, std::string(what_.lookup_refusal));

@@ -97,7 +97,7 @@ Found KeyedFile::Impl::seek(Where where, bool descending, std::int64_t offset, c
     failed(rc);
     return Found::failed;
   }
-  bound = column_blob(s, 0);
+  column_blob_into(s, 0, bound);
   bound_pending = false;
   pos = Pos::on;
   return Found::yes;
@@ -196,8 +196,7 @@ void KeyedFile::Impl::read_step(bool forward) {
       if (!standing) bound = std::move(key);
     } else {
       read_fields(s, layout, buf);
-      bound.assign(static_cast<const char*>(sqlite3_column_blob(s, order_column())),
-                   static_cast<std::size_t>(sqlite3_column_bytes(s, order_column())));
+      column_blob_into(s, order_column(), bound);
     }
     partly_read = narrow;
     bound_pending = narrow && standing;
@@ -401,8 +400,7 @@ void KeyedFile::Impl::take_row(sqlite3_stmt* s) {
   read_fields(s, layout, buf);
   partly_read = false;
   set_pointer(sqlite3_column_int64(s, 0));
-  bound.assign(static_cast<const char*>(sqlite3_column_blob(s, order_column())),
-               static_cast<std::size_t>(sqlite3_column_bytes(s, order_column())));
+  column_blob_into(s, order_column(), bound);
   bound_pending = false;
   pos = Pos::on;
 }

@@ -171,7 +171,7 @@ struct KeyedFile::Impl {
   void take_row(sqlite3_stmt* s);
 
   // Writes (keyed_file_write.cpp).
-  enum class Keys { unique, with_duplicates, all };
+  enum class Keys { unique, with_duplicates };
   void bind_keys(sqlite3_stmt* s, int first, RecordNumber n, Keys which, std::vector<std::string>& values) const;
   bool write_refused();
   bool step_write(sqlite3_stmt* s, bool* duplicate);

@@ -5,7 +5,6 @@
 // it commits on its own.
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,9 +23,7 @@ void KeyedFile::Impl::bind_keys(sqlite3_stmt* s, int first, RecordNumber n, Keys
   const auto& keys = layout.keys;
   values.assign(keys.size(), std::string());
   for (std::size_t k = 0; k < keys.size(); ++k) {
-    if ((which == Keys::unique && keys[k].duplicates) || (which == Keys::with_duplicates && !keys[k].duplicates)) {
-      continue;
-    }
+    if (keys[k].duplicates != (which == Keys::with_duplicates)) continue;
     values[k] = stored(keys[k], n);
     sqlite3_bind_blob(s, first + static_cast<int>(k), values[k].data(), static_cast<int>(values[k].size()),
                       SQLITE_STATIC);
@@ -222,14 +219,9 @@ void KeyedFile::Impl::put() {
     set_error(file_error::not_available);
     return;
   }
-  const int n = static_cast<int>(layout.fields.size());
-  const int keys = static_cast<int>(layout.keys.size());
-  std::vector<std::string> values;
-  const auto bind_row = [&](sqlite3_stmt* s) {
-    bind_fields(s, 1, layout, buf);
-    bind_keys(s, n + 1, ptr, Keys::all, values);
-    sqlite3_bind_int64(s, n + 1 + keys, ptr);
-  };
+  // The rewrites take insert_numbered's parameters: fields, keys, number.
+  std::vector<std::string> values(layout.keys.size());
+  const auto bind_row = [&](sqlite3_stmt* s) { bind_numbered(s, 1, buf, ptr, values.data()); };
   // Most rewrites keep every key (posting, the period reset, a form that
   // changes no key field): the row's fields alone are written then, and no
   // key index is touched. Only when the row's stored keys differ from the
@@ -505,77 +497,4 @@ void KeyedFile::Impl::erase_each(const Selection& which) {
   pos = Pos::start;
   bound.clear();
   set_pointer(0);
-}
-
-// ---------------------------------------------------------------------------
-// Held adds
-
-HeldAdds::HeldAdds(KeyedFile& file, std::function<void(long tag)> refused)
-    : file_(file), refused_(std::move(refused)) {}
-
-HeldAdds::~HeldAdds() = default;
-
-bool HeldAdds::add(long tag) {
-  KeyedFile::Impl& f = *file_.impl_;
-  const char* record = static_cast<const char*>(f.buf);
-  if (!f.engine.in_batch() || f.not_open()) return add_one(record, tag);
-  records_.append(record, f.layout.record_size);
-  tags_.push_back(tag);
-  f.ok();
-  return tags_.size() < static_cast<std::size_t>(kHeldRows) || write();
-}
-
-// One record through KeyedFile::add, the buffer put back after it.
-bool HeldAdds::add_one(const char* record, long tag) {
-  KeyedFile::Impl& f = *file_.impl_;
-  std::string kept;
-  if (record != f.buf) {
-    kept.assign(static_cast<const char*>(f.buf), f.layout.record_size);
-    std::memcpy(f.buf, record, f.layout.record_size);
-  }
-  file_.add();
-  if (!kept.empty()) std::memcpy(f.buf, kept.data(), kept.size());
-  if (f.err == file_error::duplicate_key) {
-    f.ok();
-    refused_(tag);
-    return true;
-  }
-  return f.err == 0;
-}
-
-bool HeldAdds::write() {
-  KeyedFile::Impl& f = *file_.impl_;
-  std::string records = std::move(records_);
-  std::vector<long> tags = std::move(tags_);
-  records_.clear();
-  tags_.clear();
-  if (tags.size() == static_cast<std::size_t>(kHeldRows)) {
-    KeyedFile::Impl::Numbered done = KeyedFile::Impl::Numbered::not_done;
-    f.retrying([&] {
-      // Refused as KeyedFile::add refuses a write (a lost batch; a test's
-      // failure of the nth add, which counts each record as an add).
-      for (std::size_t i = 0; i < tags.size(); ++i) {
-        if (f.write_refused()) {
-          done = KeyedFile::Impl::Numbered::failed;
-          return;
-        }
-      }
-      f.before_write();
-      RecordNumber last = 0;
-      done = f.add_numbered(records.data(), kHeldRows, &last);
-      if (done == KeyedFile::Impl::Numbered::done) {
-        f.added(last, kHeldRows);
-      }
-    });
-    switch (done) {
-      case KeyedFile::Impl::Numbered::done: return true;
-      case KeyedFile::Impl::Numbered::failed: return false;
-      case KeyedFile::Impl::Numbered::duplicate:
-      case KeyedFile::Impl::Numbered::not_done: break;  // one at a time finds which
-    }
-  }
-  for (std::size_t i = 0; i < tags.size(); ++i) {
-    if (!add_one(records.data() + i * f.layout.record_size, tags[i])) return false;
-  }
-  return true;
 }

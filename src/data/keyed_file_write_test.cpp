@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/program_end.h"
+#include "data/held_adds.h"
 #include "data/keyed_file.h"
 #include "support/keyed_file_fixture.h"
 

@@ -229,6 +229,12 @@ void clear_fields(const Layout& layout, void* record) {
 }
 
 std::string column_blob(sqlite3_stmt* s, int col) {
+  std::string blob;
+  column_blob_into(s, col, blob);
+  return blob;
+}
+
+void column_blob_into(sqlite3_stmt* s, int col, std::string& into) {
   const void* b = sqlite3_column_blob(s, col);
-  return {static_cast<const char*>(b), static_cast<std::size_t>(sqlite3_column_bytes(s, col))};
+  into.assign(static_cast<const char*>(b), static_cast<std::size_t>(sqlite3_column_bytes(s, col)));
 }

@@ -35,3 +35,5 @@ void clear_fields(const Layout& layout, void* record);
 
 /// A BLOB column of the current row.
 std::string column_blob(sqlite3_stmt* s, int col);
+/// The same into `into`, in the room it has (a key read at every step).
+void column_blob_into(sqlite3_stmt* s, int col, std::string& into);
