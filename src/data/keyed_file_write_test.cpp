@@ -83,13 +83,6 @@ TEST_F(KeyedFileTest, AddsInABatchTakeTheFilesNextNumbersAndNeverOneTwice) {
   EXPECT_EQ(integrity(dir.file("QVTRANS.DAT")), "ok");
 }
 
-// The buffer set as add_trans sets it, and nothing added.
-void fill_trans(Files& f, int ntry) {
-  f.trans.clear();
-  f.t.NTRY = static_cast<std::int16_t>(ntry);
-  f.t.AMT = ntry * 1.5;
-}
-
 // Held adds write many records to a statement: every record lands with the
 // file's next numbers and both its keys, whether it went in a full
 // statement or in the rest; a record whose unique key is on file, or was
@@ -138,10 +131,10 @@ TEST_F(KeyedFileTest, HeldAddsAddManyToAStatementAndRefuseEachDuplicateByItsTag)
   // Outside a batch each record is added at once, a duplicate refused then.
   refused.clear();
   HeldAdds held(f.trans, [&](long tag) { refused.push_back(tag); });
-  fill_trans(f, 151);
+  set_trans(f, 151);
   ASSERT_TRUE(held.add(1));
   EXPECT_EQ(f.trans.records(), 151);
-  fill_trans(f, 151);
+  set_trans(f, 151);
   ASSERT_TRUE(held.add(2));
   EXPECT_EQ(refused, (std::vector<long>{2}));
   EXPECT_EQ(f.trans.error_code(), 0);
@@ -157,7 +150,7 @@ TEST_F(KeyedFileTest, AFailedStatementOfHeldAddsFailsAndTheBatchLeavesNothing) {
   {
     HeldAdds held(f.trans, [](long) { ADD_FAILURE() << "no duplicate here"; });
     for (int i = 1; i <= 130 && !failed; ++i) {
-      fill_trans(f, i);
+      set_trans(f, i);
       failed = !held.add(i);
     }
   }

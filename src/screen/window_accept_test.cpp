@@ -569,6 +569,18 @@ struct ListCase {
   int field, bar_row, last_key, beeps = 0, filled = 3;
 };
 
+// Runs case `c` on its rig: the field ends as the case says, with the script
+// used up.
+void run_list_case(ListRig& rig, const ListCase& c) {
+  rig.w->set_bar_row(c.start_row);
+  rig.press(c.keys);
+  EXPECT_EQ(rig.w->accept(), c.field) << c.name;
+  EXPECT_EQ(rig.w->bar_row(), c.bar_row) << c.name;
+  EXPECT_EQ(rig.screen.last_key(), c.last_key) << c.name;
+  EXPECT_EQ(rig.display.beeps, c.beeps) << c.name;
+  EXPECT_TRUE(rig.keys.empty()) << c.name;
+}
+
 TEST(ListField, Keys) {
   using namespace key;
   const ListCase cases[] = {
@@ -600,13 +612,7 @@ TEST(ListField, Keys) {
   };
   for (const ListCase& c : cases) {
     ListRig rig(c.filled);
-    rig.w->set_bar_row(c.start_row);
-    rig.press(c.keys);
-    EXPECT_EQ(rig.w->accept(), c.field) << c.name;
-    EXPECT_EQ(rig.w->bar_row(), c.bar_row) << c.name;
-    EXPECT_EQ(rig.screen.last_key(), c.last_key) << c.name;
-    EXPECT_EQ(rig.display.beeps, c.beeps) << c.name;
-    EXPECT_TRUE(rig.keys.empty()) << c.name;
+    run_list_case(rig, c);
   }
 }
 
@@ -633,13 +639,7 @@ TEST(ListField, TheMouse) {
     ListRig rig(c.filled);
     ASSERT_EQ(rig.w->top(), 2);
     ASSERT_EQ(rig.w->left(), 26);
-    rig.w->set_bar_row(c.start_row);
-    rig.press(c.keys);
-    EXPECT_EQ(rig.w->accept(), c.field) << c.name;
-    EXPECT_EQ(rig.w->bar_row(), c.bar_row) << c.name;
-    EXPECT_EQ(rig.screen.last_key(), c.last_key) << c.name;
-    EXPECT_EQ(rig.display.beeps, c.beeps) << c.name;
-    EXPECT_TRUE(rig.keys.empty()) << c.name;
+    run_list_case(rig, c);
     EXPECT_EQ(rig.screen.peek_key(), 0) << c.name << ": the notch is used up";
   }
 }

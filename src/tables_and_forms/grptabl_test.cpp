@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "context/context.h"
 #include "base/keys.h"
+#include "support/group_table_fixture.h"
 #include "support/test_context.h"
 
 namespace {
@@ -18,27 +18,8 @@ std::string line(const std::string& desc, const std::string& unit) {
   return desc + std::string(21 - desc.size(), ' ') + unit;
 }
 
-class GrptablTest : public ::testing::Test {
+class GrptablTest : public GroupWindowTest {
  protected:
-  void SetUp() override {
-    t.open_files();
-    // From the main menu's "Group Items": the window opens at row 2,
-    // column 47.
-    ctx.screen.set_current_area({11, 34, 1, 13});
-  }
-
-  void add_groups(int n) {
-    ASSERT_TRUE(t.engine.begin_batch());
-    for (int i = 1; i <= n; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "G%02d", i);
-      ctx.QVG.DESC = name;
-      ctx.QVG.UNIT = "KG";
-      ctx.QVGROUP.add();
-    }
-    ASSERT_TRUE(t.engine.commit_batch());
-  }
-
   /// List row r as shown: group and unit.
   std::string row(int r) const { return trimmed(ctx.screen.text(4 + r, 50, 25)); }
   int bar() const {
@@ -47,9 +28,6 @@ class GrptablTest : public ::testing::Test {
     }
     return 0;
   }
-
-  TestContext t;
-  Context& ctx = t.ctx;
 };
 
 TEST_F(GrptablTest, WindowLooksAsDrawn) {

@@ -61,7 +61,9 @@ inline void erase_group(Context& c) {
   if (c.QVGROUP.error_code() == 0) c.ACTION = action::none;
 }
 
-class GroupTableTest : public ::testing::Test {
+/// The files open and the group table's window placed as the main menu's
+/// "Group Items" places it, with groups G01, G02 ... (unit KG) to add.
+class GroupWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     t.open_files();
@@ -80,6 +82,13 @@ class GroupTableTest : public ::testing::Test {
     }
     ASSERT_TRUE(t.engine.commit_batch());
   }
+
+  TestContext t;
+  Context& ctx = t.ctx;
+};
+
+class GroupTableTest : public GroupWindowTest {
+ protected:
 
   /// The group shown on list row r (1 to 18), "" for a blank row.
   std::string row(int r) const { return trimmed(ctx.screen.text(4 + r, 50, 20)); }
@@ -126,7 +135,5 @@ class GroupTableTest : public ::testing::Test {
     };
   }
 
-  TestContext t;
-  Context& ctx = t.ctx;
   FakeForm form;
 };

@@ -52,11 +52,16 @@ struct Files {
   DataFile<QVC> closed{engine, c};
 };
 
-inline void add_trans(Files& f, int ntry, std::string_view ref = "") {
+/// The journal's buffer set to transaction `ntry`, nothing written.
+inline void set_trans(Files& f, int ntry, std::string_view ref = "") {
   f.trans.clear();
   f.t.NTRY = static_cast<std::int16_t>(ntry);
   f.t.REF = ref;
   f.t.AMT = ntry * 1.5;
+}
+
+inline void add_trans(Files& f, int ntry, std::string_view ref = "") {
+  set_trans(f, ntry, ref);
   f.trans.add();
   ASSERT_EQ(f.trans.error_code(), 0) << f.trans.error();
 }
